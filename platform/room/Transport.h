@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace egress::room {
+
+// One connection as a transport sees it. Ids are never reused by one transport.
+using LinkId = uint32_t;
+
+enum class Channel : uint8_t {
+  Reliable,   // ordered and resent until delivered: commands
+  Sequenced,  // unreliable; an older packet arriving after a newer one is dropped
+};
+
+struct TransportEvent {
+  enum class Kind { Connected, Received, Disconnected };
+  Kind kind = Kind::Received;
+  LinkId link = 0;
+  Channel channel = Channel::Reliable;
+  std::vector<uint8_t> data;
+};
+
+// The side of a set of links: a server's listening host or a client's connections.
+// Transports never block; Poll returns what has arrived by now.
+class Transport {
+ public:
+  virtual ~Transport() = default;
+  virtual void Send(LinkId link, Channel channel, std::span<const uint8_t> data) = 0;
+  // Closes a link after what was already sent on it has gone out.
+  virtual void Close(LinkId link) = 0;
+  virtual std::optional<TransportEvent> Poll() = 0;
+  // Pushes queued outgoing packets onto the network now.
+  virtual void Flush() {}
+};
+
+class ClientTransport : public Transport {
+ public:
+  // Starts connecting; a Connected or Disconnected event for the link follows.
+  virtual LinkId Connect(const std::string& address) = 0;
+};
+
+}  // namespace egress::room

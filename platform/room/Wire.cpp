@@ -1,0 +1,91 @@
+#include "platform/room/Wire.h"
+
+namespace egress::room {
+
+namespace {
+
+template <class M>
+Decoded ReadAs(const msgpack::object& root) {
+  Decoded out;
+  M message;
+  ReadStream reader(root, MessageName(MessageIdOf<M>::value));
+  // The id element was read by the caller; skip it.
+  uint8_t id = 0;
+  reader.Byte(id, 0, 255, "id");
+  if (!message.Serialize(reader) || !reader.Finish()) {
+    out.error = reader.error();
+    return out;
+  }
+  out.message = std::move(message);
+  return out;
+}
+
+}  // namespace
+
+const char* MessageName(MessageId id) {
+  switch (id) {
+#define EGRESS_ROOM_NAME(id, name) \
+  case MessageId::name:            \
+    return #name;
+    EGRESS_ROOM_MESSAGES(EGRESS_ROOM_NAME)
+#undef EGRESS_ROOM_NAME
+  }
+  return "unknown";
+}
+
+uint8_t IdOf(const AnyMessage& message) {
+  return std::visit(
+      [](const auto& m) -> uint8_t {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, std::monostate>) {
+          return 0;
+        } else {
+          return static_cast<uint8_t>(MessageIdOf<T>::value);
+        }
+      },
+      message);
+}
+
+Decoded Decode(std::span<const uint8_t> bytes) {
+  Decoded failed;
+  if (bytes.empty()) {
+    failed.error = "empty message";
+    return failed;
+  }
+  msgpack::object_handle handle;
+  try {
+    std::size_t offset = 0;
+    msgpack::unpack_limit limit(MaxWireArray, MaxWireMap, MaxWireString, MaxWireString,
+                                MaxWireString, MaxWireDepth);
+    handle = msgpack::unpack(reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset,
+                             nullptr, nullptr, limit);
+    if (offset != bytes.size()) {
+      failed.error = std::to_string(bytes.size() - offset) + " bytes after the message";
+      return failed;
+    }
+  } catch (const std::exception& e) {
+    failed.error = std::string("not MessagePack: ") + e.what();
+    return failed;
+  }
+  const msgpack::object& root = handle.get();
+  if (root.type != msgpack::type::ARRAY || root.via.array.size == 0) {
+    failed.error = "message is not an array starting with an id";
+    return failed;
+  }
+  const msgpack::object& idObject = root.via.array.ptr[0];
+  if (idObject.type != msgpack::type::POSITIVE_INTEGER || idObject.via.u64 > 255) {
+    failed.error = "message id is not a byte";
+    return failed;
+  }
+  switch (static_cast<MessageId>(idObject.via.u64)) {
+#define EGRESS_ROOM_READ(id, name) \
+  case MessageId::name:            \
+    return ReadAs<name>(root);
+    EGRESS_ROOM_MESSAGES(EGRESS_ROOM_READ)
+#undef EGRESS_ROOM_READ
+  }
+  failed.error = "unknown message id " + std::to_string(idObject.via.u64);
+  return failed;
+}
+
+}  // namespace egress::room

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/room/Messages.h"
+#include "platform/room/WireStream.h"
+
+namespace egress::room {
+
+using Bytes = std::vector<uint8_t>;
+
+// A message on the wire: a MessagePack array whose first element is the message id,
+// followed by the message's fields.
+template <class M>
+Bytes Encode(const M& message) {
+  msgpack::sbuffer buffer;
+  WriteStream writer(buffer);
+  auto& m = const_cast<M&>(message);  // the write stream only reads the fields
+  CountStream counter;
+  m.Serialize(counter);
+  writer.Packer().pack_array(static_cast<uint32_t>(counter.count + 1));
+  writer.Packer().pack_uint8(static_cast<uint8_t>(MessageIdOf<M>::value));
+  m.Serialize(writer);
+  const auto* data = reinterpret_cast<const uint8_t*>(buffer.data());
+  return Bytes(data, data + buffer.size());
+}
+
+struct Decoded {
+  AnyMessage message;  // std::monostate when decoding failed
+  std::string error;   // names what is wrong
+  bool ok() const { return error.empty(); }
+};
+
+// Decodes one message, checking each field; never throws.
+Decoded Decode(std::span<const uint8_t> bytes);
+
+// The id of a decoded message (0 for std::monostate).
+uint8_t IdOf(const AnyMessage& message);
+
+}  // namespace egress::room
