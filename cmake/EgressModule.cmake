@@ -10,26 +10,22 @@ if(EGRESS_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Our own libraries are linked whole: components register themselves with the scene loader
-# from static initialisers in their own files, which a plain static link would drop when
-# nothing else names them.
+# Our own libraries are shared libraries: components register themselves with the scene
+# loader from static initialisers in their own files, which a static link would drop when
+# nothing else names them. Every library we link is loaded, named or not, and calls inside
+# a library bind locally.
+add_link_options(-Wl,--no-as-needed)
 function(egress_wrap_deps out)
-  set(wrapped)
-  foreach(dep IN LISTS ARGN)
-    if(dep MATCHES "^egress_")
-      list(APPEND wrapped "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
-    else()
-      list(APPEND wrapped ${dep})
-    endif()
-  endforeach()
-  set(${out} ${wrapped} PARENT_SCOPE)
+  set(${out} ${ARGN} PARENT_SCOPE)
 endfunction()
 
-# egress_library(NAME SOURCES... [DEPS libs...]): a static library of our own code,
+# egress_library(NAME SOURCES... [DEPS libs...]): a library of our own code,
 # its folder's parent on the include path so that code includes "platform/engine/App.h".
 function(egress_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${EGRESS_WARNINGS})
   egress_wrap_deps(public_deps ${ARG_PUBLIC_DEPS})
