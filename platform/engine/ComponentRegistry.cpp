@@ -1,6 +1,7 @@
 #include "platform/engine/ComponentRegistry.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 
@@ -252,11 +253,22 @@ bool DecodeList(const Json& j, LoadContext& c, const std::function<bool(const Js
   return true;
 }
 
+namespace {
+std::string Number(double v) {
+  char text[32];
+  if (v == std::floor(v) && std::abs(v) < 1e15)
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
+  else
+    std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+}  // namespace
+
 bool CheckRange(const Json& j, double min, double max, LoadContext& c) {
   if (!j.is_number()) return true;  // the type check reports it
   double v = j.get<double>();
   if (v < min || v > max) {
-    c.Problem("value " + j.dump() + " is outside " + Json(min).dump() + ".." + Json(max).dump());
+    c.Problem("value " + Number(v) + " is outside " + Number(min) + ".." + Number(max));
     return false;
   }
   return true;
