@@ -24,6 +24,8 @@ endfunction()
 function(egress_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
+  # Tools that must know every component type (the scene validator) link them all.
+  set_property(GLOBAL APPEND PROPERTY EGRESS_ALL_LIBRARIES ${name})
   target_compile_options(${name} PRIVATE -fno-semantic-interposition)
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "platform/engine/ComponentRegistry.h"
+
+namespace egress {
+
+class App;
+
+// Checks a scene or template file the way loading it would: its shape, every object,
+// component and field, every reference and every template it uses. Nothing of it wakes
+// and nothing stays behind on the device.
+std::vector<LoadProblem> ValidateSceneFile(App& app, const std::filesystem::path& file);
+
+}  // namespace egress
