@@ -96,10 +96,10 @@ void WriteStream::WriteValue(const room::Value& v) {
       break;
     }
     case ValueType::Float:
-      pk_.pack_float(v.AsFloat());
+      WriteFloat(v.AsFloat());
       break;
     case ValueType::Double:
-      pk_.pack_double(v.AsDouble());
+      WriteDouble(v.AsDouble());
       break;
     case ValueType::String:
       pk_.pack(v.AsString());
@@ -139,6 +139,22 @@ void WriteStream::WriteValue(const room::Value& v) {
       break;
     }
   }
+}
+
+void WriteStream::WriteFloat(float v) {
+  uint32_t bits = std::bit_cast<uint32_t>(v);
+  char b[5] = {static_cast<char>(0xca)};
+  for (int i = 0; i < 4; ++i)
+    b[1 + i] = static_cast<char>((bits >> (8 * (3 - i))) & 0xff);
+  buffer_.write(b, sizeof b);
+}
+
+void WriteStream::WriteDouble(double v) {
+  uint64_t bits = std::bit_cast<uint64_t>(v);
+  char b[9] = {static_cast<char>(0xcb)};
+  for (int i = 0; i < 8; ++i)
+    b[1 + i] = static_cast<char>((bits >> (8 * (7 - i))) & 0xff);
+  buffer_.write(b, sizeof b);
 }
 
 bool WriteStream::Properties(room::Properties& v, uint32_t, const char*) {

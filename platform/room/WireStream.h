@@ -66,12 +66,12 @@ class CountStream {
 
 class WriteStream {
  public:
-  explicit WriteStream(msgpack::sbuffer& buffer) : pk_(buffer) {}
+  explicit WriteStream(msgpack::sbuffer& buffer) : buffer_(buffer), pk_(buffer) {}
 
   bool Bool(bool& v, const char*) { return pk_.pack(v), true; }
   bool Byte(uint8_t& v, uint8_t, uint8_t, const char*) { return pk_.pack_uint8(v), true; }
   bool Int(int32_t& v, int32_t, int32_t, const char*) { return pk_.pack_int32(v), true; }
-  bool Double(double& v, const char*) { return pk_.pack_double(v), true; }
+  bool Double(double& v, const char*) { return WriteDouble(v), true; }
   bool String(std::string& v, uint32_t, const char*) { return pk_.pack(v), true; }
   bool Value(room::Value& v, const char*) { return WriteValue(v), true; }
   bool Properties(room::Properties& v, uint32_t, const char*);
@@ -100,9 +100,13 @@ class WriteStream {
   }
 
   void WriteValue(const room::Value& v);
+  // Always float32 / float64: the packer would turn a whole-numbered float into an int.
+  void WriteFloat(float v);
+  void WriteDouble(double v);
   msgpack::packer<msgpack::sbuffer>& Packer() { return pk_; }
 
  private:
+  msgpack::sbuffer& buffer_;
   msgpack::packer<msgpack::sbuffer> pk_;
 };
 

@@ -26,6 +26,8 @@ TEST(Wire, ValueKindsSurviveTheWire) {
                                Value(int64_t(3)),
                                Value(0.1f),
                                Value(0.1),
+                               Value(3.0f),
+                               Value(2.0),
                                Value("Level!"),
                                Value(Vector3(1.5f, -2, 3)),
                                Value(Quaternion(0.1f, 0.2f, 0.3f, 0.9f)),

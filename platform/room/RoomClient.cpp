@@ -1,0 +1,624 @@
+#include "platform/room/RoomClient.h"
+
+#include <algorithm>
+
+#include "platform/room/Wire.h"
+
+namespace egress::room {
+
+namespace {
+constexpr double PingInterval = 1.0;
+constexpr double FastPingInterval = 0.1;  // the first pings after connecting
+constexpr int FastPings = 8;
+constexpr double ConnectTimeout = 10.0;
+constexpr double ProbeTimeout = 2.0;
+}  // namespace
+
+int RoomInfo::PlayerCount() const {
+  return static_cast<int>(std::count_if(players.begin(), players.end(),
+                                        [](const auto& p) { return !p.second.isInactive; }));
+}
+
+const Player* RoomInfo::Find(int32_t actor) const {
+  auto it = players.find(actor);
+  return it == players.end() ? nullptr : &it->second;
+}
+
+const char* ClientStateName(ClientState state) {
+  switch (state) {
+    case ClientState::Disconnected:
+      return "Disconnected";
+    case ClientState::ProbingRegions:
+      return "ProbingRegions";
+    case ClientState::Connecting:
+      return "Connecting";
+    case ClientState::Authenticating:
+      return "Authenticating";
+    case ClientState::ConnectedToMaster:
+      return "ConnectedToMaster";
+    case ClientState::Joining:
+      return "Joining";
+    case ClientState::Joined:
+      return "Joined";
+    case ClientState::Leaving:
+      return "Leaving";
+  }
+  return "Unknown";
+}
+
+const char* PeerStateName(PeerState state) {
+  switch (state) {
+    case PeerState::Disconnected:
+      return "Disconnected";
+    case PeerState::Connecting:
+      return "Connecting";
+    case PeerState::Connected:
+      return "Connected";
+  }
+  return "Unknown";
+}
+
+void RoomClient::SetTransport(ClientTransport* transport) {
+  if (transport == transport_) return;
+  if (state_ != ClientState::Disconnected) Disconnect();
+  transport_ = transport;
+}
+
+PeerState RoomClient::GetPeerState() const {
+  switch (state_) {
+    case ClientState::Disconnected:
+      return PeerState::Disconnected;
+    case ClientState::ProbingRegions:
+    case ClientState::Connecting:
+      return PeerState::Connecting;
+    default:
+      return PeerState::Connected;
+  }
+}
+
+template <class M>
+bool RoomClient::Send(const M& message, Channel channel) {
+  if (!transport_ || link_ == 0) return false;
+  transport_->Send(link_, channel, Encode(message));
+  return true;
+}
+
+bool RoomClient::ConnectUsingSettings(double now) {
+  return ConnectToRegion(settings_.fixedRegion, now);
+}
+
+bool RoomClient::ConnectToRegion(const std::string& region, double now) {
+  if (!transport_ || state_ != ClientState::Disconnected || settings_.regions.empty()) return false;
+  sendToken_ = false;
+  rejoinOnWelcome_ = false;
+  if (region.empty() && settings_.regions.size() > 1) {
+    StartProbe(now);
+    return true;
+  }
+  const RegionServer* target = &settings_.regions.front();
+  for (const auto& r : settings_.regions) {
+    if (r.name == region) target = &r;
+  }
+  // A region that is not configured is still asked for, so the server names the fault.
+  return ConnectTo(target->address, region.empty() ? target->name : region, now);
+}
+
+bool RoomClient::ConnectTo(const std::string& address, const std::string& region, double now) {
+  if (!transport_ ||
+      (state_ != ClientState::Disconnected && state_ != ClientState::ProbingRegions)) {
+    return false;
+  }
+  address_ = address;
+  region_ = region;
+  state_ = ClientState::Connecting;
+  connectStarted_ = now;
+  lastCause_ = DisconnectCause::None;
+  link_ = transport_->Connect(address);
+  return true;
+}
+
+void RoomClient::StartProbe(double now) {
+  state_ = ClientState::ProbingRegions;
+  probeStarted_ = now;
+  probes_.clear();
+  for (const auto& r : settings_.regions) {
+    Probe p;
+    p.region = r;
+    p.link = transport_->Connect(r.address);
+    probes_.push_back(p);
+  }
+}
+
+void RoomClient::FinishProbe(double now) {
+  const Probe* best = nullptr;
+  for (const auto& p : probes_) {
+    if (p.rtt >= 0 && (!best || p.rtt < best->rtt)) best = &p;
+  }
+  for (const auto& p : probes_) {
+    if (!p.failed) transport_->Close(p.link);
+  }
+  if (!best) {
+    probes_.clear();
+    state_ = ClientState::Disconnected;
+    lastCause_ = DisconnectCause::ConnectFailed;
+    L().OnDisconnected(lastCause_);
+    return;
+  }
+  RegionServer chosen = best->region;
+  probes_.clear();
+  ConnectTo(chosen.address, chosen.name, now);
+}
+
+void RoomClient::Disconnect() {
+  if (state_ == ClientState::Disconnected) return;
+  bool wasInRoom = InRoom();
+  if (transport_) {
+    for (const auto& p : probes_) {
+      if (!p.failed) transport_->Close(p.link);
+    }
+    if (link_ != 0) transport_->Close(link_);
+  }
+  probes_.clear();
+  link_ = 0;
+  state_ = ClientState::Disconnected;
+  inbox_.clear();
+  lastCause_ = DisconnectCause::ClientDisconnect;
+  ResetRoom();
+  if (wasInRoom) L().OnLeftRoom();
+  L().OnDisconnected(lastCause_);
+}
+
+bool RoomClient::Reconnect(double now) {
+  if (token_.empty() || address_.empty() || state_ != ClientState::Disconnected) return false;
+  std::string address = address_, region = region_;
+  if (!ConnectTo(address, region, now)) return false;
+  sendToken_ = true;
+  return true;
+}
+
+bool RoomClient::ReconnectAndRejoin(double now) {
+  if (lastRoom_.empty() || !Reconnect(now)) return false;
+  rejoinOnWelcome_ = true;
+  return true;
+}
+
+void RoomClient::SetInBackground(bool background) {
+  background_ = background;
+  if (IsConnected()) Send(KeepAlive{background ? backgroundTimeoutMs_ : timeoutMs_});
+}
+
+bool RoomClient::JoinLobby() {
+  if (!CanOperate()) return false;
+  return Send(room::JoinLobby{});
+}
+
+bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+  if (!CanOperate()) return false;
+  state_ = ClientState::Joining;
+  return Send(room::CreateRoom{name, options});
+}
+
+bool RoomClient::JoinRoom(const std::string& name) {
+  if (!CanOperate()) return false;
+  state_ = ClientState::Joining;
+  return Send(room::JoinRoom{name});
+}
+
+bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
+  if (!CanOperate()) return false;
+  state_ = ClientState::Joining;
+  return Send(room::JoinOrCreateRoom{name, options});
+}
+
+bool RoomClient::JoinRandomRoom(const Properties& expected, int32_t expectedMaxPlayers) {
+  if (!CanOperate()) return false;
+  state_ = ClientState::Joining;
+  return Send(room::JoinRandomRoom{expected, expectedMaxPlayers});
+}
+
+bool RoomClient::RejoinRoom(const std::string& name) {
+  if (!CanOperate()) return false;
+  state_ = ClientState::Joining;
+  return Send(room::RejoinRoom{name});
+}
+
+bool RoomClient::LeaveRoom(bool becomeInactive) {
+  if (state_ != ClientState::Joined) return false;
+  state_ = ClientState::Leaving;
+  return Send(room::LeaveRoom{becomeInactive});
+}
+
+bool RoomClient::SetRoomProperties(const Properties& props, const Properties& expected) {
+  return InRoom() && Send(SetProperties{0, props, expected});
+}
+
+bool RoomClient::SetPlayerProperties(const Properties& props, const Properties& expected) {
+  return InRoom() && Send(SetProperties{localActor_, props, expected});
+}
+
+bool RoomClient::RaiseEvent(uint8_t code, const Value& payload, EventReceivers receivers,
+                            const Value::IntArray& targetActors) {
+  return InRoom() && Send(room::RaiseEvent{code, payload, receivers, targetActors});
+}
+
+void RoomClient::RunLocally(int32_t viewId, const std::string& method, const Value::Array& args,
+                            double now) {
+  L().OnRpc(RpcCall{viewId, method, args, localActor_, ServerTime(now)});
+}
+
+bool RoomClient::SendRpc(int32_t viewId, const std::string& method, RpcTarget target,
+                         const Value::Array& args, int32_t targetActor) {
+  if (!InRoom()) return false;
+  bool local = target == RpcTarget::ToAll || target == RpcTarget::ToAllBuffered ||
+               (target == RpcTarget::ToMaster && IsMasterClient()) ||
+               (target == RpcTarget::ToPlayer && targetActor == localActor_);
+  bool remote = !(target == RpcTarget::ToMaster && IsMasterClient()) &&
+                !(target == RpcTarget::ToPlayer && targetActor == localActor_);
+  bool sent = !remote || Send(room::SendRpc{viewId, method, target, targetActor, args});
+  if (local) RunLocally(viewId, method, args, now_);
+  return sent;
+}
+
+std::optional<ObjectInfo> RoomClient::Instantiate(const std::string& templateName,
+                                                  egress::Vector3 position,
+                                                  egress::Quaternion rotation,
+                                                  const Value::Array& data, bool roomObject,
+                                                  OwnershipMode ownership) {
+  if (!InRoom()) return std::nullopt;
+  int32_t base = localActor_ * ViewIdsPerActor;
+  for (int tries = 0; tries < ViewIdsPerActor; ++tries) {
+    int32_t slot = nextViewSlot_;
+    nextViewSlot_ = nextViewSlot_ % (ViewIdsPerActor - 1) + 1;
+    if (objects_.count(base + slot)) continue;
+    ObjectInfo info{base + slot, templateName, position,
+                    rotation,    data,         roomObject ? 0 : localActor_,
+                    localActor_, roomObject,   ownership};
+    objects_[info.viewId] = info;
+    Send(room::Instantiate{info});
+    return info;
+  }
+  return std::nullopt;
+}
+
+bool RoomClient::Destroy(int32_t viewId) {
+  if (!InRoom()) return false;
+  objects_.erase(viewId);
+  return Send(room::Destroy{viewId});
+}
+
+bool RoomClient::DestroyAll() {
+  if (!InRoom() || !IsMasterClient()) return false;
+  objects_.clear();
+  return Send(room::DestroyAll{});
+}
+
+bool RoomClient::RemoveBufferedRpcs(int32_t viewId, const std::string& method) {
+  return InRoom() && Send(room::RemoveBufferedRpcs{viewId, method});
+}
+
+bool RoomClient::TransferOwnership(int32_t viewId, int32_t newOwner) {
+  return InRoom() && Send(room::TransferOwnership{viewId, newOwner});
+}
+
+bool RoomClient::RequestOwnership(int32_t viewId) {
+  return InRoom() && Send(room::RequestOwnership{viewId});
+}
+
+bool RoomClient::SendViewSync(int32_t viewId, const Value::Array& stream) {
+  return InRoom() && Send(ViewSync{viewId, stream}, Channel::Sequenced);
+}
+
+bool RoomClient::SetMasterClient(int32_t actor) {
+  return InRoom() && Send(room::SetMasterClient{actor, room_.masterClient});
+}
+
+bool RoomClient::SetLevel(const std::string& level) {
+  if (!IsMasterClient()) return false;
+  room_.level = level;
+  return Send(room::SetLevel{level});
+}
+
+bool RoomClient::SetRoomFlags(bool isOpen, bool isVisible) {
+  return InRoom() && Send(room::SetRoomFlags{isOpen, isVisible});
+}
+
+void RoomClient::SendOutgoingCommands() {
+  if (transport_) transport_->Flush();
+}
+
+const Player* RoomClient::LocalPlayer() const {
+  return InRoom() ? room_.Find(localActor_) : nullptr;
+}
+
+const Player* RoomClient::NextPlayer(int32_t actor) const {
+  if (!InRoom()) return nullptr;
+  const Player* first = nullptr;
+  for (const auto& [number, p] : room_.players) {
+    if (p.isInactive) continue;
+    if (number > actor) return &p;
+    if (!first) first = &p;
+  }
+  return first && first->actorNumber != actor ? first : nullptr;
+}
+
+int32_t RoomClient::OwnerOf(int32_t viewId) const {
+  if (auto it = objects_.find(viewId); it != objects_.end()) return it->second.owner;
+  auto it = sceneOwners_.find(viewId);
+  return it == sceneOwners_.end() ? 0 : it->second;
+}
+
+bool RoomClient::IsMine(int32_t viewId) const {
+  if (!InRoom()) return false;
+  int32_t owner = OwnerOf(viewId);
+  const Player* p = room_.Find(owner);
+  if (owner == 0 || !p || p->isInactive) return IsMasterClient();
+  return owner == localActor_;
+}
+
+void RoomClient::Service(double now) {
+  now_ = now;
+  if (!transport_) return;
+  while (auto event = transport_->Poll())
+    OnTransportEvent(*event, now);
+
+  if (state_ == ClientState::ProbingRegions) {
+    bool done = std::all_of(probes_.begin(), probes_.end(),
+                            [](const Probe& p) { return p.failed || p.rtt >= 0; });
+    if (done || now - probeStarted_ > ProbeTimeout) FinishProbe(now);
+  } else if ((state_ == ClientState::Connecting || state_ == ClientState::Authenticating) &&
+             now - connectStarted_ > ConnectTimeout) {
+    Lost(DisconnectCause::ConnectFailed);
+  } else if (IsConnected()) {
+    double timeout = (background_ ? backgroundTimeoutMs_ : timeoutMs_) / 1000.0;
+    if (now - lastHeard_ > timeout) {
+      Lost(DisconnectCause::ClientTimeout);
+    } else if (lastPing_ < 0 ||
+               now - lastPing_ >= (pingsSent_ < FastPings ? FastPingInterval : PingInterval)) {
+      lastPing_ = now;
+      ++pingsSent_;
+      Send(Ping{now}, Channel::Sequenced);
+    }
+  }
+
+  while (queueRunning_ && !inbox_.empty() && state_ != ClientState::Disconnected) {
+    AnyMessage message = std::move(inbox_.front());
+    inbox_.pop_front();
+    Dispatch(message, now);
+  }
+}
+
+void RoomClient::Lost(DisconnectCause cause) {
+  if (state_ == ClientState::Disconnected) return;
+  if (transport_ && link_ != 0) transport_->Close(link_);
+  link_ = 0;
+  state_ = ClientState::Disconnected;
+  inbox_.clear();
+  lastCause_ = cause;
+  ResetRoom();
+  L().OnDisconnected(cause);
+}
+
+void RoomClient::OnTransportEvent(TransportEvent& event, double now) {
+  for (auto& p : probes_) {
+    if (p.link != event.link || state_ != ClientState::ProbingRegions) continue;
+    if (event.kind == TransportEvent::Kind::Connected) {
+      p.sentAt = now;
+      transport_->Send(p.link, Channel::Reliable, Encode(Ping{now}));
+    } else if (event.kind == TransportEvent::Kind::Disconnected) {
+      p.failed = true;
+    } else if (p.rtt < 0) {
+      p.rtt = now - p.sentAt;
+    }
+    return;
+  }
+  if (event.link != link_ || link_ == 0) return;
+  switch (event.kind) {
+    case TransportEvent::Kind::Connected: {
+      state_ = ClientState::Authenticating;
+      lastHeard_ = now;
+      Hello hello;
+      hello.appId = settings_.appId;
+      hello.appVersion = settings_.appVersion;
+      hello.region = region_;
+      hello.nickName = nickName_;
+      if (sendToken_) hello.token = token_;
+      Send(hello);
+      return;
+    }
+    case TransportEvent::Kind::Disconnected:
+      Lost(state_ == ClientState::Connecting ? DisconnectCause::ConnectFailed
+                                             : DisconnectCause::Exception);
+      return;
+    case TransportEvent::Kind::Received:
+      break;
+  }
+  lastHeard_ = now;
+  Decoded decoded = Decode(event.data);
+  auto id = static_cast<MessageId>(IdOf(decoded.message));
+  if (!decoded.ok() || IsClientMessage(id)) {
+    Lost(DisconnectCause::ProtocolError);
+    return;
+  }
+  // The clock and the connection's end are handled on arrival; the rest waits for the
+  // message queue.
+  if (auto* pong = std::get_if<Pong>(&decoded.message)) {
+    clock_.AddSample(pong->clientTime, pong->serverTime, now);
+  } else if (auto* bye = std::get_if<room::Disconnect>(&decoded.message)) {
+    Lost(bye->cause);
+  } else if (auto* welcome = std::get_if<Welcome>(&decoded.message)) {
+    clock_.Reset();
+    clock_.Seed(welcome->serverTime, now);
+    lastPing_ = -1;
+    pingsSent_ = 0;
+    inbox_.push_back(std::move(decoded.message));
+  } else {
+    inbox_.push_back(std::move(decoded.message));
+  }
+}
+
+Player RoomClient::ToPlayer(const ActorInfo& info) const {
+  return {info.actorNumber, info.nickName,   info.userId,
+          info.properties,  info.isInactive, info.actorNumber == localActor_};
+}
+
+void RoomClient::ResetRoom() {
+  room_ = RoomInfo{};
+  localActor_ = 0;
+  objects_.clear();
+  sceneOwners_.clear();
+  inLobby_ = false;
+}
+
+void RoomClient::ApplySnapshot(RoomJoined& s) {
+  localActor_ = s.localActor;
+  room_ = RoomInfo{};
+  room_.name = s.name;
+  room_.options = s.options;
+  room_.masterClient = s.masterActor;
+  room_.level = s.level;
+  for (const auto& a : s.actors)
+    room_.players[a.actorNumber] = ToPlayer(a);
+  objects_.clear();
+  for (const auto& o : s.objects)
+    objects_[o.viewId] = o;
+  sceneOwners_.clear();
+  for (size_t i = 0; i + 1 < s.sceneViewOwners.size(); i += 2) {
+    sceneOwners_[s.sceneViewOwners[i]] = s.sceneViewOwners[i + 1];
+  }
+  lastRoom_ = s.name;
+  inLobby_ = false;
+  state_ = ClientState::Joined;
+}
+
+void RoomClient::ApplyFailure(const OperationFailed& m) {
+  auto op = static_cast<MessageId>(m.operation);
+  bool joining = state_ == ClientState::Joining;
+  switch (op) {
+    case MessageId::CreateRoom:
+    case MessageId::JoinRoom:
+    case MessageId::JoinOrCreateRoom:
+    case MessageId::JoinRandomRoom:
+    case MessageId::RejoinRoom:
+      if (joining) state_ = ClientState::ConnectedToMaster;
+      break;
+    default:
+      break;
+  }
+  switch (op) {
+    case MessageId::CreateRoom:
+      L().OnCreateRoomFailed(m.code, m.message);
+      break;
+    case MessageId::JoinRoom:
+    case MessageId::JoinOrCreateRoom:
+    case MessageId::RejoinRoom:
+      L().OnJoinRoomFailed(m.code, m.message);
+      break;
+    case MessageId::JoinRandomRoom:
+      L().OnJoinRandomFailed(m.code, m.message);
+      break;
+    default:
+      L().OnOperationFailed(op, m.code, m.message);
+      break;
+  }
+}
+
+void RoomClient::Dispatch(AnyMessage& message, double now) {
+  if (auto* m = std::get_if<Welcome>(&message)) {
+    token_ = m->token;
+    userId_ = m->userId;
+    region_ = m->region;
+    state_ = ClientState::ConnectedToMaster;
+    lastHeard_ = now;
+    if (background_) Send(KeepAlive{backgroundTimeoutMs_});
+    L().OnConnectedToMaster();
+    if (rejoinOnWelcome_ && state_ == ClientState::ConnectedToMaster) {
+      rejoinOnWelcome_ = false;
+      RejoinRoom(lastRoom_);
+    }
+    return;
+  }
+  if (std::get_if<LobbyJoined>(&message)) {
+    inLobby_ = true;
+    return L().OnJoinedLobby();
+  }
+  if (auto* m = std::get_if<OperationFailed>(&message)) return ApplyFailure(*m);
+  if (auto* m = std::get_if<RoomJoined>(&message)) {
+    ApplySnapshot(*m);
+    L().OnRoomSnapshot(*m);
+    return L().OnJoinedRoom();
+  }
+  if (!InRoom()) return;  // room traffic that crossed a leave
+  if (std::get_if<RoomLeft>(&message)) {
+    ResetRoom();
+    state_ = ClientState::ConnectedToMaster;
+    return L().OnLeftRoom();
+  }
+  if (auto* m = std::get_if<PlayerJoined>(&message)) {
+    Player p = ToPlayer(m->actor);
+    room_.players[p.actorNumber] = p;
+    return L().OnPlayerEntered(p);
+  }
+  if (auto* m = std::get_if<PlayerLeft>(&message)) {
+    auto it = room_.players.find(m->actorNumber);
+    if (it == room_.players.end()) return;
+    Player p = it->second;
+    p.isInactive = m->becameInactive;
+    if (m->becameInactive) {
+      it->second.isInactive = true;
+    } else {
+      room_.players.erase(it);
+    }
+    return L().OnPlayerLeft(p);
+  }
+  if (auto* m = std::get_if<MasterChanged>(&message)) {
+    room_.masterClient = m->newMaster;
+    const Player* p = room_.Find(m->newMaster);
+    return L().OnMasterClientSwitched(p ? *p : Player{});
+  }
+  if (auto* m = std::get_if<PropertiesChanged>(&message)) {
+    if (m->actorNumber == 0) {
+      MergeProperties(room_.options.customProperties, m->changed);
+      return L().OnRoomPropertiesChanged(m->changed);
+    }
+    auto it = room_.players.find(m->actorNumber);
+    if (it == room_.players.end()) return;
+    MergeProperties(it->second.properties, m->changed);
+    return L().OnPlayerPropertiesChanged(it->second, m->changed);
+  }
+  if (auto* m = std::get_if<EventReceived>(&message))
+    return L().OnEvent(m->code, m->payload, m->sender);
+  if (auto* m = std::get_if<RpcReceived>(&message)) return L().OnRpc(m->call);
+  if (auto* m = std::get_if<ObjectInstantiated>(&message)) {
+    objects_[m->object.viewId] = m->object;
+    return L().OnInstantiate(m->object);
+  }
+  if (auto* m = std::get_if<ObjectDestroyed>(&message)) {
+    objects_.erase(m->viewId);
+    return L().OnDestroy(m->viewId);
+  }
+  if (auto* m = std::get_if<OwnershipChanged>(&message)) {
+    if (auto it = objects_.find(m->viewId); it != objects_.end()) {
+      it->second.owner = m->newOwner;
+    } else {
+      sceneOwners_[m->viewId] = m->newOwner;
+    }
+    return L().OnOwnershipTransferred(m->viewId, m->newOwner, m->oldOwner);
+  }
+  if (auto* m = std::get_if<OwnershipRequested>(&message)) {
+    return L().OnOwnershipRequested(m->viewId, m->requester);
+  }
+  if (auto* m = std::get_if<OwnershipFailed>(&message))
+    return L().OnOwnershipFailed(m->viewId, m->owner);
+  if (auto* m = std::get_if<ViewSynced>(&message))
+    return L().OnViewSync(m->viewId, m->sender, m->stream);
+  if (auto* m = std::get_if<LevelChanged>(&message)) {
+    room_.level = m->level;
+    return L().OnLevelChanged(m->level);
+  }
+  if (auto* m = std::get_if<RoomFlagsChanged>(&message)) {
+    room_.options.isOpen = m->isOpen;
+    room_.options.isVisible = m->isVisible;
+  }
+}
+
+}  // namespace egress::room

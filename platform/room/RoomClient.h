@@ -1,0 +1,257 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/room/ClockSync.h"
+#include "platform/room/Messages.h"
+#include "platform/room/Transport.h"
+
+namespace egress::room {
+
+struct RegionServer {
+  std::string name;     // "eu"
+  std::string address;  // where the transport finds it ("127.0.0.1:5055", "sim://eu")
+};
+
+// How to reach the service. An empty fixed region picks the configured region with the
+// best round trip.
+struct AppSettings {
+  std::string appId;
+  std::string appVersion;
+  std::string fixedRegion;
+  std::vector<RegionServer> regions;
+};
+
+struct Player {
+  int32_t actorNumber = 0;
+  std::string nickName;
+  std::string userId;
+  Properties properties;
+  bool isInactive = false;
+  bool isLocal = false;
+};
+
+struct RoomInfo {
+  std::string name;
+  RoomOptions options;  // options.customProperties: the room's current properties
+  std::map<int32_t, Player> players;
+  int32_t masterClient = 0;
+  std::string level;
+
+  const room::Properties& CustomProperties() const { return options.customProperties; }
+  int PlayerCount() const;  // active players
+  const Player* Find(int32_t actor) const;
+};
+
+enum class ClientState {
+  Disconnected,
+  ProbingRegions,
+  Connecting,
+  Authenticating,
+  ConnectedToMaster,
+  Joining,
+  Joined,
+  Leaving,
+};
+enum class PeerState { Disconnected, Connecting, Connected };
+const char* ClientStateName(ClientState state);
+const char* PeerStateName(PeerState state);
+
+// What the client hears, in arrival order. The App-facing service implements it.
+class RoomClientListener {
+ public:
+  virtual ~RoomClientListener() = default;
+  virtual void OnConnectedToMaster() {}
+  virtual void OnDisconnected(DisconnectCause) {}
+  virtual void OnJoinedLobby() {}
+  // The room's snapshot (objects, buffered calls, destroyed scene views) comes first,
+  // then the joined callback.
+  virtual void OnRoomSnapshot(const RoomJoined&) {}
+  virtual void OnJoinedRoom() {}
+  virtual void OnCreateRoomFailed(ErrorCode, const std::string&) {}
+  virtual void OnJoinRoomFailed(ErrorCode, const std::string&) {}
+  virtual void OnJoinRandomFailed(ErrorCode, const std::string&) {}
+  virtual void OnLeftRoom() {}
+  virtual void OnPlayerEntered(const Player&) {}
+  virtual void OnPlayerLeft(const Player&) {}  // isInactive: it may come back
+  virtual void OnMasterClientSwitched(const Player&) {}
+  virtual void OnRoomPropertiesChanged(const Properties&) {}
+  virtual void OnPlayerPropertiesChanged(const Player&, const Properties&) {}
+  virtual void OnEvent(uint8_t, const Value&, int32_t) {}
+  virtual void OnRpc(const RpcCall&) {}
+  virtual void OnInstantiate(const ObjectInfo&) {}
+  virtual void OnDestroy(int32_t) {}
+  virtual void OnOwnershipRequested(int32_t, int32_t) {}
+  virtual void OnOwnershipTransferred(int32_t, int32_t, int32_t) {}
+  virtual void OnOwnershipFailed(int32_t, int32_t) {}
+  virtual void OnViewSync(int32_t, int32_t, const Value::Array&) {}
+  virtual void OnLevelChanged(const std::string&) {}
+  virtual void OnOperationFailed(MessageId, ErrorCode, const std::string&) {}
+};
+
+// The client side of the room protocol, free of any engine. It runs on an explicit
+// clock: Service(now) reads the transport, keeps the connection and the clock alive and
+// dispatches what arrived to the listener (unless the message queue is switched off).
+class RoomClient {
+ public:
+  RoomClient() = default;
+  explicit RoomClient(ClientTransport* transport) : transport_(transport) {}
+
+  // The transport is not owned; switching it drops any connection.
+  void SetTransport(ClientTransport* transport);
+  void SetListener(RoomClientListener* listener) { listener_ = listener; }
+
+  // ---- Connection ----
+  void SetNickName(const std::string& name) { nickName_ = name; }
+  const std::string& NickName() const { return nickName_; }
+  void SetAppSettings(const AppSettings& settings) { settings_ = settings; }
+  const AppSettings& Settings() const { return settings_; }
+  bool ConnectUsingSettings(double now);
+  bool ConnectToRegion(const std::string& region, double now);
+  // Connects to one address and region directly (offline rooms, tools).
+  bool ConnectTo(const std::string& address, const std::string& region, double now);
+  void Disconnect();
+  // Connects again as the same user; with rejoin, rejoins the last room in the same step.
+  bool Reconnect(double now);
+  bool ReconnectAndRejoin(double now);
+  // Time-out while the application is in the background (kept alive for that long).
+  void SetKeepAliveInBackground(int32_t ms) { backgroundTimeoutMs_ = ms; }
+  void SetInBackground(bool background);
+  void SetTimeoutMs(int32_t ms) { timeoutMs_ = ms; }
+
+  // ---- Lobby and rooms ----
+  bool JoinLobby();
+  bool CreateRoom(const std::string& name, const RoomOptions& options);
+  bool JoinRoom(const std::string& name);
+  bool JoinOrCreateRoom(const std::string& name, const RoomOptions& options);
+  bool JoinRandomRoom(const Properties& expected, int32_t expectedMaxPlayers = 0);
+  bool RejoinRoom(const std::string& name);
+  bool LeaveRoom(bool becomeInactive = false);
+
+  // ---- In a room ----
+  bool SetRoomProperties(const Properties& props, const Properties& expected = {});
+  bool SetPlayerProperties(const Properties& props, const Properties& expected = {});
+  bool RaiseEvent(uint8_t code, const Value& payload, EventReceivers receivers,
+                  const Value::IntArray& targetActors = {});
+  // Sends a call; for ToAll and ToAllBuffered (and a call addressed to the local
+  // player, or ToMaster on the master) the listener runs it at once, before returning.
+  bool SendRpc(int32_t viewId, const std::string& method, RpcTarget target,
+               const Value::Array& args, int32_t targetActor = 0);
+  // Allocates a view id and announces the object; the caller creates it locally.
+  std::optional<ObjectInfo> Instantiate(const std::string& templateName, egress::Vector3 position,
+                                        egress::Quaternion rotation, const Value::Array& data,
+                                        bool roomObject, OwnershipMode ownership);
+  bool Destroy(int32_t viewId);
+  bool DestroyAll();
+  bool RemoveBufferedRpcs(int32_t viewId, const std::string& method = {});
+  bool TransferOwnership(int32_t viewId, int32_t newOwner);
+  bool RequestOwnership(int32_t viewId);
+  bool SendViewSync(int32_t viewId, const Value::Array& stream);
+  // Applied by the server only if the master is still the one this client sees.
+  bool SetMasterClient(int32_t actor);
+  bool SetLevel(const std::string& level);
+  bool SetRoomFlags(bool isOpen, bool isVisible);
+
+  // While off, received messages wait; switched on again they are dispatched in order.
+  void SetMessageQueueRunning(bool running) { queueRunning_ = running; }
+  bool IsMessageQueueRunning() const { return queueRunning_; }
+  // Pushes queued outgoing messages onto the network now.
+  void SendOutgoingCommands();
+
+  void Service(double now);
+
+  // ---- Queries ----
+  ClientState State() const { return state_; }
+  PeerState GetPeerState() const;
+  bool IsConnected() const { return state_ >= ClientState::ConnectedToMaster; }
+  bool InLobby() const { return inLobby_; }
+  bool InRoom() const { return state_ == ClientState::Joined || state_ == ClientState::Leaving; }
+  bool IsMasterClient() const { return InRoom() && room_.masterClient == localActor_; }
+  const RoomInfo* CurrentRoom() const { return InRoom() ? &room_ : nullptr; }
+  const Player* LocalPlayer() const;
+  int32_t LocalActor() const { return InRoom() ? localActor_ : 0; }
+  // The active player after `actor` in actor order, wrapping; nullptr if none.
+  const Player* NextPlayer(int32_t actor) const;
+  const std::string& CloudRegion() const { return region_; }
+  const std::string& UserId() const { return userId_; }
+  double ServerTime(double now) const { return clock_.ServerTime(now); }
+  int RoundTripMs() const { return int(clock_.RoundTrip() * 1000.0 + 0.5); }
+  int RoundTripVarianceMs() const { return int(clock_.RoundTripVariance() * 1000.0 + 0.5); }
+  const ClockSync& Clock() const { return clock_; }
+  DisconnectCause LastCause() const { return lastCause_; }
+  const std::string& LastRoomName() const { return lastRoom_; }
+  int32_t OwnerOf(int32_t viewId) const;
+  // This client acts for the view: it owns it, or it is the master and the room does.
+  bool IsMine(int32_t viewId) const;
+  const std::map<int32_t, ObjectInfo>& Objects() const { return objects_; }
+
+ private:
+  template <class M>
+  bool Send(const M& message, Channel channel = Channel::Reliable);
+  bool CanOperate() const { return state_ == ClientState::ConnectedToMaster; }
+  void StartProbe(double now);
+  void FinishProbe(double now);
+  void OnTransportEvent(TransportEvent& event, double now);
+  void Dispatch(AnyMessage& message, double now);
+  void ApplySnapshot(RoomJoined& snapshot);
+  void ApplyFailure(const OperationFailed& m);
+  void Lost(DisconnectCause cause);
+  void ResetRoom();
+  Player ToPlayer(const ActorInfo& info) const;
+  void RunLocally(int32_t viewId, const std::string& method, const Value::Array& args, double now);
+
+  ClientTransport* transport_ = nullptr;
+  RoomClientListener* listener_ = nullptr;
+  RoomClientListener silent_;
+  RoomClientListener& L() { return listener_ ? *listener_ : silent_; }
+
+  AppSettings settings_;
+  std::string nickName_;
+  ClientState state_ = ClientState::Disconnected;
+  LinkId link_ = 0;
+  std::string address_;
+  std::string region_;
+  std::string token_;
+  std::string userId_;
+  bool sendToken_ = false;
+  bool rejoinOnWelcome_ = false;
+  bool inLobby_ = false;
+  bool queueRunning_ = true;
+  bool background_ = false;
+  int32_t timeoutMs_ = 10000;
+  int32_t backgroundTimeoutMs_ = 60000;
+  double connectStarted_ = 0;
+  double lastHeard_ = 0;
+  double lastPing_ = -1;
+  double now_ = 0;
+  int pingsSent_ = 0;
+  DisconnectCause lastCause_ = DisconnectCause::None;
+  ClockSync clock_;
+  std::deque<AnyMessage> inbox_;
+
+  // Region probe: one link per configured region, the best round trip wins.
+  struct Probe {
+    RegionServer region;
+    LinkId link = 0;
+    double sentAt = -1;
+    double rtt = -1;
+    bool failed = false;
+  };
+  std::vector<Probe> probes_;
+  double probeStarted_ = 0;
+
+  RoomInfo room_;
+  std::string lastRoom_;
+  int32_t localActor_ = 0;
+  std::map<int32_t, ObjectInfo> objects_;
+  std::map<int32_t, int32_t> sceneOwners_;
+  int32_t nextViewSlot_ = 1;
+};
+
+}  // namespace egress::room

@@ -1,0 +1,565 @@
+#include "server/Room.h"
+
+#include <algorithm>
+
+namespace egress::server {
+
+using room::Channel;
+using room::ErrorCode;
+using room::MessageId;
+
+size_t EncodedSize(const room::Properties& props) {
+  msgpack::sbuffer buffer;
+  room::WriteStream writer(buffer);
+  auto copy = props;
+  writer.Properties(copy, 0, "");
+  return buffer.size();
+}
+
+Room::Room(std::string region, std::string name, room::RoomOptions options,
+           const ServerConfig& config, RoomOutput& output)
+    : region_(std::move(region)),
+      name_(std::move(name)),
+      options_(std::move(options)),
+      config_(config),
+      output_(output) {}
+
+int Room::ActiveCount() const {
+  return static_cast<int>(std::count_if(actors_.begin(), actors_.end(),
+                                        [](const auto& a) { return !a.second.inactive; }));
+}
+
+bool Room::IsActive(int32_t actor) const {
+  auto it = actors_.find(actor);
+  return it != actors_.end() && !it->second.inactive;
+}
+
+room::ErrorCode Room::CanJoin(const std::string& token, std::string& why) const {
+  for (const auto& [number, actor] : actors_) {
+    if (actor.token == token) {
+      why = "this user already has actor " + std::to_string(number) + " in room " + name_;
+      return ErrorCode::AlreadyJoined;
+    }
+  }
+  if (!options_.isOpen) {
+    why = "room " + name_ + " is closed";
+    return ErrorCode::RoomClosed;
+  }
+  if (IsFull()) {
+    why = "room " + name_ + " is full";
+    return ErrorCode::RoomFull;
+  }
+  return ErrorCode::Ok;
+}
+
+room::ActorInfo Room::InfoOf(const Actor& a) const {
+  return {a.number, a.nickName, a.userId, a.properties, a.inactive};
+}
+
+room::RoomJoined Room::Snapshot(int32_t local) const {
+  room::RoomJoined s;
+  s.name = name_;
+  s.options = options_;
+  for (const auto& [number, actor] : actors_)
+    s.actors.push_back(InfoOf(actor));
+  s.localActor = local;
+  s.masterActor = master_;
+  s.level = level_;
+  s.objects = objects_;
+  for (const auto& b : buffer_)
+    s.bufferedCalls.push_back(b.call);
+  s.destroyedSceneViews.assign(destroyedSceneViews_.begin(), destroyedSceneViews_.end());
+  for (const auto& [view, owner] : sceneOwners_) {
+    s.sceneViewOwners.push_back(view);
+    s.sceneViewOwners.push_back(owner);
+  }
+  return s;
+}
+
+int32_t Room::Join(const Member& member, double) {
+  Actor actor;
+  actor.number = nextActor_++;
+  actor.token = member.token;
+  actor.userId = member.userId;
+  actor.nickName = member.nickName;
+  actor.link = member.link;
+  actor.generation = member.generation;
+  actors_[actor.number] = actor;
+  emptySince_ = -1;
+  if (master_ == 0) master_ = actor.number;
+  Broadcast(room::Encode(room::PlayerJoined{InfoOf(actor)}), actor.number);
+  SendToActor(actor.number, room::Encode(Snapshot(actor.number)));
+  return actor.number;
+}
+
+int32_t Room::Rejoin(const Member& member, double) {
+  for (auto& [number, actor] : actors_) {
+    if (actor.token != member.token) continue;
+    bool wasActive = !actor.inactive;
+    LinkId old = actor.link;
+    actor.inactive = false;
+    actor.link = member.link;
+    actor.generation = member.generation;
+    actor.nickName = member.nickName;
+    emptySince_ = -1;
+    if (wasActive && old != member.link) output_.Replaced(old);
+    if (master_ == 0) SetMaster(number);
+    Broadcast(room::Encode(room::PlayerJoined{InfoOf(actor)}), number);
+    SendToActor(number, room::Encode(Snapshot(number)));
+    return number;
+  }
+  return 0;
+}
+
+void Room::Detach(int32_t number, uint32_t generation, bool becomeInactive, double now) {
+  auto it = actors_.find(number);
+  if (it == actors_.end() || it->second.inactive || it->second.generation != generation) return;
+  if (!becomeInactive || options_.playerTtlMs == 0) {
+    LeaveForGood(number);
+    return;
+  }
+  Actor& actor = it->second;
+  actor.inactive = true;
+  actor.inactiveSince = now;
+  actor.link = 0;
+  Broadcast(room::Encode(room::PlayerLeft{number, true}));
+  if (master_ == number) ChooseMasterAfter(number);
+}
+
+void Room::LeaveForGood(int32_t number) {
+  auto it = actors_.find(number);
+  if (it == actors_.end()) return;
+  bool wasMaster = master_ == number;
+  actors_.erase(it);
+  // Its own objects go with it; objects it held for the room or for their creator return.
+  std::vector<int32_t> gone;
+  for (auto& object : objects_) {
+    if (!object.isRoomObject && object.creator == number) {
+      gone.push_back(object.viewId);
+    } else if (object.owner == number) {
+      object.owner = object.isRoomObject || !actors_.count(object.creator) ? 0 : object.creator;
+      Broadcast(room::Encode(room::OwnershipChanged{object.viewId, object.owner, number}));
+    }
+  }
+  for (int32_t view : gone) {
+    RemoveObject(view);
+    Broadcast(room::Encode(room::ObjectDestroyed{view}));
+  }
+  for (auto& [view, owner] : sceneOwners_) {
+    if (owner == number) owner = 0;
+  }
+  Broadcast(room::Encode(room::PlayerLeft{number, false}));
+  if (wasMaster) ChooseMasterAfter(number);
+}
+
+void Room::ChooseMasterAfter(int32_t leaving) {
+  int32_t next = 0;
+  for (const auto& [number, actor] : actors_) {
+    if (actor.inactive) continue;
+    if (number > leaving) {
+      next = number;
+      break;
+    }
+    if (next == 0) next = number;  // wraps to the lowest
+  }
+  SetMaster(next);
+}
+
+void Room::SetMaster(int32_t actor) {
+  if (actor == master_) return;
+  master_ = actor;
+  Broadcast(room::Encode(room::MasterChanged{actor}));
+}
+
+bool Room::Service(double now) {
+  std::vector<int32_t> expired;
+  for (const auto& [number, actor] : actors_) {
+    if (actor.inactive && options_.playerTtlMs >= 0 &&
+        (now - actor.inactiveSince) * 1000.0 >= options_.playerTtlMs) {
+      expired.push_back(number);
+    }
+  }
+  for (int32_t number : expired)
+    LeaveForGood(number);
+  if (ActiveCount() > 0) {
+    emptySince_ = -1;
+    return false;
+  }
+  if (emptySince_ < 0) emptySince_ = now;
+  return (now - emptySince_) * 1000.0 >= options_.emptyRoomTtlMs;
+}
+
+void Room::SendToActor(int32_t actor, const Bytes& bytes, Channel channel) {
+  auto it = actors_.find(actor);
+  if (it != actors_.end() && !it->second.inactive) output_.SendTo(it->second.link, channel, bytes);
+}
+
+void Room::Broadcast(const Bytes& bytes, int32_t except, Channel channel) {
+  for (const auto& [number, actor] : actors_) {
+    if (number != except && !actor.inactive) output_.SendTo(actor.link, channel, bytes);
+  }
+}
+
+void Room::SendFailure(int32_t actor, MessageId op, ErrorCode code, const std::string& why) {
+  SendToActor(actor, room::Encode(room::OperationFailed{static_cast<uint8_t>(op), code, why}));
+}
+
+void Room::Handle(int32_t sender, const room::AnyMessage& message, double now) {
+  std::visit(
+      [&](const auto& m) {
+        using T = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<T, room::SetProperties>) {
+          OnSetProperties(sender, m);
+        } else if constexpr (std::is_same_v<T, room::RaiseEvent>) {
+          OnRaiseEvent(sender, m);
+        } else if constexpr (std::is_same_v<T, room::SendRpc>) {
+          OnSendRpc(sender, m, now);
+        } else if constexpr (std::is_same_v<T, room::Instantiate>) {
+          OnInstantiate(sender, m);
+        } else if constexpr (std::is_same_v<T, room::Destroy>) {
+          OnDestroy(sender, m);
+        } else if constexpr (std::is_same_v<T, room::DestroyAll>) {
+          OnDestroyAll(sender);
+        } else if constexpr (std::is_same_v<T, room::RemoveBufferedRpcs>) {
+          OnRemoveBuffered(sender, m);
+        } else if constexpr (std::is_same_v<T, room::TransferOwnership>) {
+          OnTransferOwnership(sender, m);
+        } else if constexpr (std::is_same_v<T, room::RequestOwnership>) {
+          OnRequestOwnership(sender, m);
+        } else if constexpr (std::is_same_v<T, room::ViewSync>) {
+          OnViewSync(sender, const_cast<room::ViewSync&>(m));
+        } else if constexpr (std::is_same_v<T, room::SetMasterClient>) {
+          OnSetMasterClient(sender, m);
+        } else if constexpr (std::is_same_v<T, room::SetLevel>) {
+          OnSetLevel(sender, m);
+        } else if constexpr (std::is_same_v<T, room::SetRoomFlags>) {
+          OnSetRoomFlags(m);
+        }
+      },
+      message);
+}
+
+void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
+  room::Properties* table = nullptr;
+  if (m.actorNumber == 0) {
+    table = &options_.customProperties;
+  } else if (m.actorNumber == sender) {
+    table = &actors_[sender].properties;
+  } else {
+    SendFailure(sender, MessageId::SetProperties, ErrorCode::NotAllowed,
+                "only actor " + std::to_string(m.actorNumber) + " writes its own properties");
+    return;
+  }
+  for (const auto& [key, expected] : m.expected) {
+    const room::Value& current = room::GetValue(*table, key);
+    if (!(current == expected)) {
+      SendFailure(sender, MessageId::SetProperties, ErrorCode::ExpectedValueMismatch,
+                  "property '" + key + "' is " + room::Describe(current) + ", not " +
+                      room::Describe(expected));
+      return;
+    }
+  }
+  room::Properties merged = *table;
+  room::MergeProperties(merged, m.properties);
+  if (EncodedSize(merged) > config_.maxPropertyBytes) {
+    SendFailure(
+        sender, MessageId::SetProperties, ErrorCode::LimitExceeded,
+        "the property table would exceed " + std::to_string(config_.maxPropertyBytes) + " bytes");
+    return;
+  }
+  *table = std::move(merged);
+  Broadcast(room::Encode(room::PropertiesChanged{m.actorNumber, m.properties, sender}));
+}
+
+void Room::OnRaiseEvent(int32_t sender, const room::RaiseEvent& m) {
+  Bytes bytes = room::Encode(room::EventReceived{m.code, m.payload, sender});
+  switch (m.receivers) {
+    case room::EventReceivers::Others:
+      Broadcast(bytes, sender);
+      break;
+    case room::EventReceivers::All:
+      Broadcast(bytes);
+      break;
+    case room::EventReceivers::MasterClient:
+      SendToActor(master_, bytes);
+      break;
+    case room::EventReceivers::Actors: {
+      std::set<int32_t> targets(m.targetActors.begin(), m.targetActors.end());
+      for (int32_t t : targets)
+        SendToActor(t, bytes);
+      break;
+    }
+  }
+}
+
+void Room::OnSendRpc(int32_t sender, const room::SendRpc& m, double now) {
+  bool sceneView = m.viewId < room::ViewIdsPerActor;
+  if ((sceneView && destroyedSceneViews_.count(m.viewId)) ||
+      (!sceneView && !FindObject(m.viewId))) {
+    SendFailure(sender, MessageId::SendRpc, ErrorCode::UnknownView,
+                "view " + std::to_string(m.viewId) + " does not exist");
+    return;
+  }
+  room::RpcCall call{m.viewId, m.method, m.args, sender, now};
+  Bytes bytes = room::Encode(room::RpcReceived{call});
+  if (room::IsBuffered(m.target)) {
+    if (buffer_.size() >= config_.maxBufferedCalls ||
+        bufferBytes_ + bytes.size() > config_.maxBufferedBytes) {
+      SendFailure(sender, MessageId::SendRpc, ErrorCode::LimitExceeded,
+                  "the room's buffer of calls is full");
+      return;
+    }
+    buffer_.push_back({call, bytes.size()});
+    bufferBytes_ += bytes.size();
+  }
+  switch (m.target) {
+    case room::RpcTarget::ToAll:
+    case room::RpcTarget::ToOthers:
+    case room::RpcTarget::ToAllBuffered:
+    case room::RpcTarget::ToOthersBuffered:
+      Broadcast(bytes, sender);
+      break;
+    case room::RpcTarget::ToAllViaServer:
+      Broadcast(bytes);
+      break;
+    case room::RpcTarget::ToMaster:
+      if (master_ != sender) SendToActor(master_, bytes);
+      break;
+    case room::RpcTarget::ToPlayer:
+      if (!IsActive(m.targetActor)) {
+        SendFailure(sender, MessageId::SendRpc, ErrorCode::InvalidArgument,
+                    "actor " + std::to_string(m.targetActor) + " is not in the room");
+      } else if (m.targetActor != sender) {
+        SendToActor(m.targetActor, bytes);
+      }
+      break;
+  }
+}
+
+room::ObjectInfo* Room::FindObject(int32_t viewId) {
+  for (auto& object : objects_) {
+    if (object.viewId == viewId) return &object;
+  }
+  return nullptr;
+}
+
+int32_t Room::OwnerOf(int32_t viewId) const {
+  for (const auto& object : objects_) {
+    if (object.viewId == viewId) return object.owner;
+  }
+  auto it = sceneOwners_.find(viewId);
+  return it == sceneOwners_.end() ? 0 : it->second;
+}
+
+int32_t Room::ControllerOf(int32_t viewId) const {
+  int32_t owner = OwnerOf(viewId);
+  return owner != 0 && IsActive(owner) ? owner : master_;
+}
+
+void Room::OnInstantiate(int32_t sender, const room::Instantiate& m) {
+  room::ObjectInfo object = m.object;
+  int64_t first = int64_t(sender) * room::ViewIdsPerActor;
+  if (object.viewId < first || object.viewId >= first + room::ViewIdsPerActor) {
+    SendFailure(sender, MessageId::Instantiate, ErrorCode::InvalidArgument,
+                "view " + std::to_string(object.viewId) + " is outside actor " +
+                    std::to_string(sender) + "'s range");
+    return;
+  }
+  if (FindObject(object.viewId)) {
+    SendFailure(sender, MessageId::Instantiate, ErrorCode::InvalidArgument,
+                "view " + std::to_string(object.viewId) + " already exists");
+    return;
+  }
+  if (object.isRoomObject && sender != master_) {
+    SendFailure(sender, MessageId::Instantiate, ErrorCode::NotAllowed,
+                "only the master client creates room objects");
+    return;
+  }
+  if (objects_.size() >= config_.maxObjectsPerRoom) {
+    SendFailure(sender, MessageId::Instantiate, ErrorCode::LimitExceeded,
+                "the room holds its maximum of objects");
+    return;
+  }
+  object.creator = sender;
+  object.owner = object.isRoomObject ? 0 : sender;
+  objects_.push_back(object);
+  Broadcast(room::Encode(room::ObjectInstantiated{object}), sender);
+}
+
+void Room::DropBuffered(int32_t viewId, const std::string& method) {
+  for (auto it = buffer_.begin(); it != buffer_.end();) {
+    if (it->call.viewId == viewId && (method.empty() || it->call.method == method)) {
+      bufferBytes_ -= it->bytes;
+      it = buffer_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Room::RemoveObject(int32_t viewId) {
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
+                                [&](const auto& o) { return o.viewId == viewId; }),
+                 objects_.end());
+  DropBuffered(viewId, {});
+}
+
+void Room::OnDestroy(int32_t sender, const room::Destroy& m) {
+  bool sceneView = m.viewId < room::ViewIdsPerActor;
+  if (!sceneView && !FindObject(m.viewId)) {
+    SendFailure(sender, MessageId::Destroy, ErrorCode::UnknownView,
+                "view " + std::to_string(m.viewId) + " does not exist");
+    return;
+  }
+  if (sender != master_ && sender != OwnerOf(m.viewId)) {
+    SendFailure(sender, MessageId::Destroy, ErrorCode::NotAllowed,
+                "only the owner or the master client destroys view " + std::to_string(m.viewId));
+    return;
+  }
+  if (sceneView) {
+    if (destroyedSceneViews_.size() >= room::MaxWireArray) return;
+    destroyedSceneViews_.insert(m.viewId);
+    sceneOwners_.erase(m.viewId);
+    DropBuffered(m.viewId, {});
+  } else {
+    RemoveObject(m.viewId);
+  }
+  Broadcast(room::Encode(room::ObjectDestroyed{m.viewId}), sender);
+}
+
+void Room::OnDestroyAll(int32_t sender) {
+  if (sender != master_) {
+    SendFailure(sender, MessageId::DestroyAll, ErrorCode::NotAllowed,
+                "only the master client destroys all objects");
+    return;
+  }
+  std::vector<int32_t> views;
+  for (const auto& object : objects_)
+    views.push_back(object.viewId);
+  for (int32_t view : views) {
+    RemoveObject(view);
+    Broadcast(room::Encode(room::ObjectDestroyed{view}), sender);
+  }
+}
+
+void Room::OnRemoveBuffered(int32_t sender, const room::RemoveBufferedRpcs& m) {
+  if (sender != master_ && sender != ControllerOf(m.viewId)) {
+    SendFailure(sender, MessageId::RemoveBufferedRpcs, ErrorCode::NotAllowed,
+                "only the owner or the master client removes the calls of view " +
+                    std::to_string(m.viewId));
+    return;
+  }
+  DropBuffered(m.viewId, m.method);
+}
+
+void Room::ChangeOwner(int32_t viewId, int32_t newOwner) {
+  int32_t old = OwnerOf(viewId);
+  if (room::ObjectInfo* object = FindObject(viewId)) {
+    object->owner = newOwner;
+  } else if (newOwner == 0) {
+    sceneOwners_.erase(viewId);
+  } else {
+    sceneOwners_[viewId] = newOwner;
+  }
+  Broadcast(room::Encode(room::OwnershipChanged{viewId, newOwner, old}));
+}
+
+void Room::OnTransferOwnership(int32_t sender, const room::TransferOwnership& m) {
+  bool sceneView = m.viewId < room::ViewIdsPerActor;
+  room::ObjectInfo* object = FindObject(m.viewId);
+  if ((!sceneView && !object) || (sceneView && destroyedSceneViews_.count(m.viewId))) {
+    SendFailure(sender, MessageId::TransferOwnership, ErrorCode::UnknownView,
+                "view " + std::to_string(m.viewId) + " does not exist");
+    return;
+  }
+  if (sender != master_ && sender != OwnerOf(m.viewId)) {
+    SendFailure(
+        sender, MessageId::TransferOwnership, ErrorCode::NotAllowed,
+        "only the owner or the master client gives view " + std::to_string(m.viewId) + " away");
+    return;
+  }
+  bool toRoom = m.newOwner == 0 && (sceneView || object->isRoomObject);
+  if (!toRoom && !IsActive(m.newOwner)) {
+    SendFailure(
+        sender, MessageId::TransferOwnership, ErrorCode::InvalidArgument,
+        "actor " + std::to_string(m.newOwner) + " cannot own view " + std::to_string(m.viewId));
+    return;
+  }
+  ChangeOwner(m.viewId, m.newOwner);
+}
+
+void Room::OnRequestOwnership(int32_t sender, const room::RequestOwnership& m) {
+  bool sceneView = m.viewId < room::ViewIdsPerActor;
+  room::ObjectInfo* object = FindObject(m.viewId);
+  if (!sceneView && !object) {
+    SendFailure(sender, MessageId::RequestOwnership, ErrorCode::UnknownView,
+                "view " + std::to_string(m.viewId) + " does not exist");
+    return;
+  }
+  room::OwnershipMode mode = object ? object->ownership : room::OwnershipMode::Takeover;
+  int32_t owner = OwnerOf(m.viewId);
+  if (owner == sender) return;
+  switch (mode) {
+    case room::OwnershipMode::Takeover:
+      ChangeOwner(m.viewId, sender);
+      break;
+    case room::OwnershipMode::Request:
+      SendToActor(ControllerOf(m.viewId), room::Encode(room::OwnershipRequested{m.viewId, sender}));
+      break;
+    case room::OwnershipMode::Fixed:
+      SendToActor(sender, room::Encode(room::OwnershipFailed{m.viewId, owner}));
+      break;
+  }
+}
+
+void Room::OnViewSync(int32_t sender, room::ViewSync& m) {
+  if (ControllerOf(m.viewId) != sender) return;  // a stale writer's stream is dropped
+  Broadcast(room::Encode(room::ViewSynced{m.viewId, sender, std::move(m.stream)}), sender,
+            Channel::Sequenced);
+}
+
+void Room::OnSetMasterClient(int32_t sender, const room::SetMasterClient& m) {
+  if (m.expectedMaster != 0 && m.expectedMaster != master_) {
+    SendFailure(sender, MessageId::SetMasterClient, ErrorCode::ExpectedValueMismatch,
+                "the master client is " + std::to_string(master_) + ", not " +
+                    std::to_string(m.expectedMaster));
+    return;
+  }
+  if (!IsActive(m.newMaster)) {
+    SendFailure(sender, MessageId::SetMasterClient, ErrorCode::InvalidArgument,
+                "actor " + std::to_string(m.newMaster) + " is not active in the room");
+    return;
+  }
+  SetMaster(m.newMaster);
+}
+
+void Room::OnSetLevel(int32_t sender, const room::SetLevel& m) {
+  if (sender != master_) {
+    SendFailure(sender, MessageId::SetLevel, ErrorCode::NotAllowed,
+                "only the master client chooses the level");
+    return;
+  }
+  if (m.level == level_) return;
+  level_ = m.level;
+  // Scene views belong to the level: a new level starts them afresh.
+  destroyedSceneViews_.clear();
+  sceneOwners_.clear();
+  for (auto it = buffer_.begin(); it != buffer_.end();) {
+    if (it->call.viewId < room::ViewIdsPerActor) {
+      bufferBytes_ -= it->bytes;
+      it = buffer_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Broadcast(room::Encode(room::LevelChanged{level_}), sender);
+}
+
+void Room::OnSetRoomFlags(const room::SetRoomFlags& m) {
+  if (m.isOpen == options_.isOpen && m.isVisible == options_.isVisible) return;
+  options_.isOpen = m.isOpen;
+  options_.isVisible = m.isVisible;
+  Broadcast(room::Encode(room::RoomFlagsChanged{m.isOpen, m.isVisible}));
+}
+
+}  // namespace egress::server

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/room/Messages.h"
+#include "platform/room/Transport.h"
+#include "platform/room/Wire.h"
+#include "server/ServerConfig.h"
+
+namespace egress::server {
+
+using room::Bytes;
+using room::LinkId;
+
+// Where a room's messages go; the server maps links to its transport.
+class RoomOutput {
+ public:
+  virtual ~RoomOutput() = default;
+  virtual void SendTo(LinkId link, room::Channel channel, const Bytes& bytes) = 0;
+  // Closes a connection that a newer one of the same user replaced.
+  virtual void Replaced(LinkId link) = 0;
+};
+
+// Who is joining: one connection of one user.
+struct Member {
+  LinkId link = 0;
+  std::string token;
+  std::string userId;
+  std::string nickName;
+  uint32_t generation = 0;  // grows with each connection of the user
+};
+
+struct Actor {
+  int32_t number = 0;
+  std::string token;
+  std::string userId;
+  std::string nickName;
+  room::Properties properties;
+  bool inactive = false;
+  double inactiveSince = 0;
+  LinkId link = 0;
+  uint32_t generation = 0;
+};
+
+// One room: its actors and master client, properties, objects, buffered calls and the
+// level. It knows nothing of transports or other rooms, so rooms can later be served by
+// several threads or machines behind a shared lobby registry.
+class Room {
+ public:
+  Room(std::string region, std::string name, room::RoomOptions options, const ServerConfig& config,
+       RoomOutput& output);
+
+  const std::string& Region() const { return region_; }
+  const std::string& Name() const { return name_; }
+  const room::RoomOptions& Options() const { return options_; }
+  const room::Properties& Properties() const { return options_.customProperties; }
+  int32_t Master() const { return master_; }
+  int ActiveCount() const;
+  int SlotCount() const { return static_cast<int>(actors_.size()); }
+  bool IsFull() const { return SlotCount() >= options_.maxPlayers; }
+  const std::map<int32_t, Actor>& Actors() const { return actors_; }
+  size_t ObjectCount() const { return objects_.size(); }
+  size_t BufferedCount() const { return buffer_.size(); }
+  size_t BufferedBytes() const { return bufferBytes_; }
+
+  // Why this user may not join now, or Ok.
+  room::ErrorCode CanJoin(const std::string& token, std::string& why) const;
+  // Adds an actor for the member; sends it the room's snapshot and tells the others.
+  int32_t Join(const Member& member, double now);
+  // Gives the user's actor (inactive, or held by an older connection) to this
+  // connection; 0 when the user has no actor here.
+  int32_t Rejoin(const Member& member, double now);
+  // The connection of an actor went away: it becomes inactive (when the room keeps
+  // absent players) or leaves for good. A stale generation is ignored, so the late close
+  // of a replaced connection never evicts its successor.
+  void Detach(int32_t actor, uint32_t generation, bool becomeInactive, double now);
+
+  // An in-room request of an actor. Failures are answered to the sender.
+  void Handle(int32_t sender, const room::AnyMessage& message, double now);
+
+  // Expires inactive actors. True when the room should be removed.
+  bool Service(double now);
+
+ private:
+  struct Buffered {
+    room::RpcCall call;
+    size_t bytes = 0;
+  };
+
+  void SendFailure(int32_t actor, room::MessageId op, room::ErrorCode code, const std::string& why);
+  void SendToActor(int32_t actor, const Bytes& bytes,
+                   room::Channel channel = room::Channel::Reliable);
+  void Broadcast(const Bytes& bytes, int32_t except = 0,
+                 room::Channel channel = room::Channel::Reliable);
+  room::RoomJoined Snapshot(int32_t local) const;
+  room::ActorInfo InfoOf(const Actor& actor) const;
+  void LeaveForGood(int32_t actor);
+  void ChooseMasterAfter(int32_t leaving);
+  void SetMaster(int32_t actor);
+  bool IsActive(int32_t actor) const;
+
+  // Who acts for a view: its owner, or the master client for the room's own.
+  int32_t ControllerOf(int32_t viewId) const;
+  int32_t OwnerOf(int32_t viewId) const;
+  room::ObjectInfo* FindObject(int32_t viewId);
+  void DropBuffered(int32_t viewId, const std::string& method);
+  void RemoveObject(int32_t viewId);
+
+  void OnSetProperties(int32_t sender, const room::SetProperties& m);
+  void OnRaiseEvent(int32_t sender, const room::RaiseEvent& m);
+  void OnSendRpc(int32_t sender, const room::SendRpc& m, double now);
+  void OnInstantiate(int32_t sender, const room::Instantiate& m);
+  void OnDestroy(int32_t sender, const room::Destroy& m);
+  void OnDestroyAll(int32_t sender);
+  void OnRemoveBuffered(int32_t sender, const room::RemoveBufferedRpcs& m);
+  void OnTransferOwnership(int32_t sender, const room::TransferOwnership& m);
+  void OnRequestOwnership(int32_t sender, const room::RequestOwnership& m);
+  void OnViewSync(int32_t sender, room::ViewSync& m);
+  void OnSetMasterClient(int32_t sender, const room::SetMasterClient& m);
+  void OnSetLevel(int32_t sender, const room::SetLevel& m);
+  void OnSetRoomFlags(const room::SetRoomFlags& m);
+  void ChangeOwner(int32_t viewId, int32_t newOwner);
+
+  std::string region_;
+  std::string name_;
+  room::RoomOptions options_;
+  const ServerConfig& config_;
+  RoomOutput& output_;
+
+  std::map<int32_t, Actor> actors_;
+  int32_t nextActor_ = 1;
+  int32_t master_ = 0;
+  double emptySince_ = -1;
+  std::vector<room::ObjectInfo> objects_;   // in creation order
+  std::map<int32_t, int32_t> sceneOwners_;  // scene views given to an actor
+  std::set<int32_t> destroyedSceneViews_;
+  std::deque<Buffered> buffer_;
+  size_t bufferBytes_ = 0;
+  std::string level_;
+};
+
+// The encoded size of a property table, as the limits count it.
+size_t EncodedSize(const room::Properties& props);
+
+}  // namespace egress::server

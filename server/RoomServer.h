@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+
+#include "platform/room/Transport.h"
+#include "server/Lobby.h"
+#include "server/ServerConfig.h"
+
+namespace egress::server {
+
+struct ServerStats {
+  uint64_t messagesIn = 0;
+  uint64_t messagesOut = 0;
+  uint64_t bytesIn = 0;
+  uint64_t bytesOut = 0;
+  uint64_t refused = 0;  // connections closed for a protocol, limit or authentication fault
+  size_t connections = 0;
+  size_t rooms = 0;
+  size_t players = 0;  // active actors in rooms
+};
+
+// The room server: connections, identities, regions, lobby, rooms. It runs on one
+// thread, reads its transport when Service is called and never blocks; the caller
+// passes the time in (monotonic seconds), so tests run it on a virtual clock.
+// Nothing a peer sends can make it throw: malformed input closes that peer with a cause.
+class RoomServer : public RoomOutput {
+ public:
+  RoomServer(ServerConfig config, room::Transport& transport);
+  ~RoomServer() override;
+
+  // Handles what has arrived, expires time-outs and time-to-lives, flushes.
+  void Service(double now);
+  // One transport event; Service feeds each polled event through here.
+  void OnEvent(const room::TransportEvent& event, double now);
+  // Disconnects every peer (cause: server logic), for a clean shutdown.
+  void Shutdown(const std::string& why);
+
+  ServerStats Stats() const;
+  // Rooms, players and traffic as one JSON object.
+  std::string StatusJson() const;
+  Lobby& Rooms() { return lobby_; }
+
+  // RoomOutput
+  void SendTo(room::LinkId link, room::Channel channel, const room::Bytes& bytes) override;
+  void Replaced(room::LinkId link) override;
+
+ private:
+  struct Bucket {
+    double tokens = 0;
+    double last = 0;
+    // False when taking `amount` would overdraw the bucket (rate per second, one second burst).
+    bool Take(double amount, double rate, double now);
+  };
+  struct Connection {
+    room::LinkId link = 0;
+    double connectedAt = 0;
+    double lastHeard = 0;
+    double timeoutMs = 0;
+    bool welcomed = false;
+    std::string token;
+    std::string userId;
+    std::string nickName;
+    std::string region;
+    uint32_t generation = 0;
+    bool inLobby = false;
+    std::string roomName;
+    int32_t actor = 0;
+    Bucket messages;
+    Bucket bytes;
+  };
+  struct User {
+    std::string userId;
+    uint32_t generation = 0;
+    double lastSeen = 0;
+  };
+
+  void OnReceived(Connection& c, const room::TransportEvent& event, double now);
+  void Handle(Connection& c, room::AnyMessage& message, double now);
+  void OnHello(Connection& c, const room::Hello& m, double now);
+  void OnCreate(Connection& c, const std::string& name, room::RoomOptions options, double now,
+                room::MessageId op);
+  void OnJoin(Connection& c, const std::string& name, double now, room::MessageId op);
+  void OnJoinRandom(Connection& c, const room::JoinRandomRoom& m, double now);
+  void OnRejoin(Connection& c, const room::RejoinRoom& m, double now);
+  void OnLeave(Connection& c, bool becomeInactive, double now);
+  void EnterRoom(Connection& c, Room& r, double now);
+  Room* RoomOf(Connection& c);
+  void Fail(Connection& c, room::MessageId op, room::ErrorCode code, const std::string& why);
+  // Tells the peer why, closes the link and settles its actor.
+  void Drop(room::LinkId link, room::DisconnectCause cause, const std::string& why, double now);
+  void Forget(Connection& c, bool becomeInactive, double now);
+  void Send(Connection& c, const room::Bytes& bytes,
+            room::Channel channel = room::Channel::Reliable);
+  std::string RandomHex(int digits);
+  void Log(const std::string& line) const;
+
+  ServerConfig config_;
+  room::Transport& transport_;
+  Lobby lobby_;
+  std::map<room::LinkId, Connection> connections_;
+  std::map<std::string, User> users_;  // by secret token
+  std::mt19937_64 rng_;
+  ServerStats stats_;
+  double now_ = 0;
+};
+
+}  // namespace egress::server

@@ -1,0 +1,144 @@
+#include "server/tests/Scenario.h"
+
+namespace egress::server::testing {
+namespace {
+
+using Authority = Scenario;
+
+// The server stamps senders and refuses what a client may not do.
+TEST_F(Authority, RefusesWhatTheSenderMayNotDo) {
+  Peer& a = Enter("a", "r");
+  Peer& b = Enter("b", "r");
+  auto own = a.client.Instantiate("GrannyPlayer", {}, {}, {}, false, OwnershipMode::Fixed);
+  RunFor(0.2);
+  struct Case {
+    std::function<void()> op;
+    const char* heard;
+  };
+  std::vector<Case> cases = {
+      {[&] { b.client.Instantiate("Bacteria", {}, {}, {}, true, OwnershipMode::Fixed); },
+       "failed Instantiate NotAllowed"},
+      {[&] { b.client.Destroy(own->viewId); }, "failed Destroy NotAllowed"},
+      {[&] { b.client.Destroy(5); }, "failed Destroy NotAllowed"},  // a scene view
+      {[&] { b.client.DestroyAll(); }, nullptr},  // refused locally: not the master
+      {[&] { b.client.TransferOwnership(own->viewId, 2); }, "failed TransferOwnership NotAllowed"},
+      {[&] { b.client.SetLevel("Level0"); }, nullptr},
+      {[&] { b.client.RemoveBufferedRpcs(own->viewId); }, "failed RemoveBufferedRpcs NotAllowed"},
+      {[&] { b.client.SendRpc(4321, "RPC_TakeDamage", RpcTarget::ToAll, {}); },
+       "failed SendRpc UnknownView"},
+      {[&] { b.client.SendRpc(5, "x", RpcTarget::ToPlayer, {}, 9); },
+       "failed SendRpc InvalidArgument"},
+      {[&] { b.client.SetMasterClient(7); }, "failed SetMasterClient InvalidArgument"},
+  };
+  for (const auto& k : cases) {
+    k.op();
+    RunFor(0.2);
+    if (k.heard) {
+      EXPECT_TRUE(b.heard.Has(k.heard)) << k.heard;
+    }
+  }
+  EXPECT_TRUE(a.client.Objects().count(own->viewId));
+  EXPECT_TRUE(a.client.IsMine(own->viewId));
+  EXPECT_TRUE(a.client.IsMasterClient());
+  EXPECT_EQ(a.client.CurrentRoom()->level, "");
+}
+
+// A client writing another player's properties, or a view outside its range, is
+// refused even if it forges the message itself.
+TEST_F(Authority, ForgedRequestsAreRefused) {
+  Peer& a = Enter("a", "r");
+  Peer& b = Enter("b", "r");
+  auto forge = [&](const auto& message) {
+    b.transport->Send(1, Channel::Reliable, Encode(message));
+    RunFor(0.2);
+  };
+  forge(SetProperties{1, {{"Hiding", Value(true)}}, {}});
+  EXPECT_TRUE(b.heard.Has("failed SetProperties NotAllowed"));
+  EXPECT_FALSE(GetBool(a.client.LocalPlayer()->properties, "Hiding"));
+  ObjectInfo o;
+  o.viewId = 1001;  // actor 1's range
+  o.templateName = "GrannyPlayer";
+  forge(Instantiate{o});
+  EXPECT_TRUE(b.heard.Has("failed Instantiate InvalidArgument"));
+  EXPECT_TRUE(a.client.Objects().empty());
+  // Own properties are fine and reach everybody, the sender included.
+  b.client.SetPlayerProperties({{"Hiding", Value(true)}});
+  RunFor(0.2);
+  EXPECT_TRUE(a.heard.Has("player props 2 Hiding"));
+  EXPECT_TRUE(b.heard.Has("player props 2 Hiding"));
+}
+
+TEST_F(Authority, SizeAndRateLimitsDisconnectWithACause) {
+  config.maxMessagesPerSecond = 50;
+  config.maxPropertyBytes = 200;
+  config.maxBufferedCalls = 3;
+  StartServer();
+  Peer& a = Enter("a", "r");
+  Peer& b = Enter("b", "r");
+  a.client.SetRoomProperties({{"big", Value(std::string(300, 'x'))}});
+  for (int i = 0; i < 4; ++i)
+    a.client.SendRpc(5, "b" + std::to_string(i), RpcTarget::ToAllBuffered, {});
+  RunFor(0.3);
+  EXPECT_TRUE(a.heard.Has("failed SetProperties LimitExceeded"));
+  EXPECT_TRUE(a.heard.Has("failed SendRpc LimitExceeded"));
+  EXPECT_EQ(b.heard.With("rpc").size(), 3u);
+
+  for (int i = 0; i < 120; ++i)
+    b.client.SendRpc(5, "spam", RpcTarget::ToOthers, {});
+  ASSERT_TRUE(RunUntil([&] { return !b.client.IsConnected(); }));
+  EXPECT_EQ(b.client.LastCause(), DisconnectCause::LimitExceeded);
+  ASSERT_TRUE(RunUntil([&] { return a.heard.Has("player left 2 inactive"); }));
+  a.client.SendRpc(5, "still", RpcTarget::ToAllViaServer, {});
+  ASSERT_TRUE(RunUntil([&] { return a.heard.Has("rpc 5 still"); }));
+}
+
+// Garbage from one peer closes that peer only; the room goes on.
+TEST_F(Authority, MalformedInputClosesOnlyTheSender) {
+  Peer& a = Enter("a", "r", Options(16));
+  Peer& b = Enter("b", "r");
+  std::vector<Bytes> garbage = {{}, {0xc1}, {0x93, 0x01}, {0x91, 0x45}, Encode(Pong{1, 2})};
+  for (const auto& g : garbage) {
+    Peer& x = Enter("x" + std::to_string(peers.size()), "r");
+    x.transport->Send(1, Channel::Reliable, g);
+    ASSERT_TRUE(RunUntil([&] { return !x.client.IsConnected(); }));
+    EXPECT_EQ(x.client.LastCause(), DisconnectCause::ProtocolError);
+  }
+  b.client.SendRpc(5, "alive", RpcTarget::ToOthers, {});
+  ASSERT_TRUE(RunUntil([&] { return a.heard.Has("rpc 5 alive"); }));
+  EXPECT_GE(server->Stats().refused, garbage.size());
+}
+
+// A background client may ask the server to wait longer before timing it out.
+TEST_F(Authority, BackgroundKeepAliveLengthensTheTimeout) {
+  config.peerTimeoutMs = 1000;
+  StartServer();
+  Peer& a = Enter("a", "r");
+  Peer& b = Enter("b", "r");
+  b.client.SetKeepAliveInBackground(8000);
+  b.client.SetInBackground(true);
+  RunFor(0.2);
+  net.SetCut("b", true);
+  RunFor(5);
+  EXPECT_FALSE(a.heard.Has("player left 2 inactive"));
+  net.SetCut("b", false);
+  RunFor(0.5);
+  EXPECT_TRUE(b.client.InRoom());
+  net.SetCut("b", true);
+  ASSERT_TRUE(RunUntil([&] { return a.heard.Has("player left 2 inactive"); }, 12));
+}
+
+// An empty room is removed after its time-to-live; a new one of that name starts afresh.
+TEST_F(Authority, EmptyRoomTimeToLive) {
+  RoomOptions o = Options(4, {{"Scene", Value(3)}});
+  o.emptyRoomTtlMs = 2000;
+  Peer& a = Enter("a", "kept", o);
+  a.client.LeaveRoom();
+  RunFor(1);
+  EXPECT_EQ(server->Stats().rooms, 1u);
+  RunFor(1.5);
+  EXPECT_EQ(server->Stats().rooms, 0u);
+  EXPECT_NE(server->StatusJson().find("\"rooms\":0"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace egress::server::testing
