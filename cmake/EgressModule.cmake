@@ -1,8 +1,18 @@
 # Helpers shared by every module folder.
 
-set(EGRESS_WARNINGS -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
-if(EGRESS_WERROR)
+set(EGRESS_WARNINGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND EGRESS_WARNINGS -Wshadow=local)
+endif()
+# The fuzzing build uses another compiler; its extra warnings are not the gate.
+if(EGRESS_WERROR AND NOT EGRESS_FUZZ)
   list(APPEND EGRESS_WARNINGS -Werror)
+endif()
+
+if(EGRESS_FUZZ)
+  # Coverage for the fuzzers in every library they reach.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 if(EGRESS_SANITIZE)

@@ -32,6 +32,9 @@ std::shared_ptr<SceneAsset> SceneAsset::Parse(std::string_view text, std::string
   } catch (const nlohmann::json::parse_error& e) {
     context.Problem("malformed JSON at byte " + std::to_string(e.byte) + ": " + e.what());
     return nullptr;
+  } catch (const nlohmann::json::exception& e) {  // a number too large for a double
+    context.Problem(std::string("malformed JSON: ") + e.what());
+    return nullptr;
   }
   if (!doc.is_object()) {
     context.Problem("expected an object with \"scene\" or \"template\" at the top");

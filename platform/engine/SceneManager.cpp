@@ -23,7 +23,7 @@ bool SceneManager::LoadBuildList(const std::filesystem::path& file, std::string*
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
     return fail(std::string("malformed JSON: ") + e.what());
   }
   auto scenes = doc.is_object() ? doc.find("scenes") : doc.end();

@@ -330,6 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFile{"Malformed", R"({"scene": "S", "objects": [)", "bad.json: malformed JSON at byte"},
         BadFile{"NotAnObject", "[1, 2]", "bad.json: expected an object"},
+        BadFile{"NumberTooLarge",
+                R"({"scene": "S", "objects": [{"name": "A", "position": [5e999, 0, 0]}]})",
+                "bad.json: malformed JSON"},
         BadFile{"NoName", R"({"objects": []})", "names neither a \"scene\" nor a \"template\""},
         BadFile{"UnknownTopKey", R"({"scene": "S", "objects": [], "lights": 1})",
                 "unknown key \"lights\" at the top"},
