@@ -87,6 +87,10 @@ function(egress_fuzzer name)
   egress_wrap_deps(deps ${ARG_DEPS})
   target_link_libraries(${name} PRIVATE ${deps})
   if(ARG_CORPUS)
-    add_test(NAME ${name}.smoke COMMAND ${name} -runs=2000 -max_len=4096 ${ARG_CORPUS})
+    # New inputs go to a folder in the build tree; the seed corpus is only read.
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-found)
+    add_test(NAME ${name}.smoke
+      COMMAND sh -c "mkdir -p '${work}' && exec \"$0\" \"$@\"" $<TARGET_FILE:${name}>
+              -runs=20000 -max_len=4096 ${work} ${ARG_CORPUS})
   endif()
 endfunction()
