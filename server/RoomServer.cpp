@@ -236,7 +236,7 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
   c.generation = ++user.generation;
   Log("link " + std::to_string(c.link) + " welcomed as " + c.userId + " (" + c.nickName + ") in " +
       c.region);
-  Send(c, room::Encode(room::Welcome{token, user.userId, c.region, now}));
+  Send(c, room::Encode(room::Welcome{token, user.userId, c.region, now, config_.peerTimeoutMs}));
 }
 
 void RoomServer::Fail(Connection& c, MessageId op, ErrorCode code, const std::string& why) {

@@ -14,7 +14,7 @@ struct ServerConfig {
   std::string appId;       // when set, a Hello with another application id is refused
   std::string appVersion;  // when set, a Hello with another version is refused
 
-  int32_t maxUsers = 5000;         // concurrent welcomed connections
+  int32_t maxUsers = 4000;         // concurrent welcomed connections (a UDP host holds 4095 peers)
   int32_t maxPlayersPerRoom = 32;  // also the size of a room created with 0
   int32_t maxRoomsPerRegion = 10000;
   int32_t maxPlayerTtlMs = 600000;  // a longer (or infinite) player time-to-live is capped

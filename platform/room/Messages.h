@@ -319,10 +319,12 @@ struct Welcome {
   std::string userId;  // public
   std::string region;
   double serverTime = 0;
+  int32_t timeoutMs = 0;  // the server drops a client silent for this long
   template <class S>
   bool Serialize(S& s) {
     return s.String(token, MaxTokenBytes, "token") && s.String(userId, MaxTokenBytes, "userId") &&
-           s.String(region, MaxNameBytes, "region") && s.Double(serverTime, "serverTime");
+           s.String(region, MaxNameBytes, "region") && s.Double(serverTime, "serverTime") &&
+           s.Int(timeoutMs, 0, INT32_MAX, "timeoutMs");
   }
 };
 

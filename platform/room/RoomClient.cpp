@@ -373,7 +373,7 @@ void RoomClient::Service(double now) {
     if (now - lastHeard_ > timeout) {
       Lost(DisconnectCause::ClientTimeout);
     } else if (lastPing_ < 0 ||
-               now - lastPing_ >= (pingsSent_ < FastPings ? FastPingInterval : PingInterval)) {
+               now - lastPing_ >= (pingsSent_ < FastPings ? FastPingInterval : pingInterval_)) {
       lastPing_ = now;
       ++pingsSent_;
       Send(Ping{now}, Channel::Sequenced);
@@ -526,6 +526,8 @@ void RoomClient::Dispatch(AnyMessage& message, double now) {
   if (auto* m = std::get_if<Welcome>(&message)) {
     token_ = m->token;
     userId_ = m->userId;
+    // Often enough that the server never mistakes this client for a silent one.
+    pingInterval_ = m->timeoutMs > 0 ? std::min(PingInterval, m->timeoutMs / 4000.0) : PingInterval;
     region_ = m->region;
     state_ = ClientState::ConnectedToMaster;
     lastHeard_ = now;

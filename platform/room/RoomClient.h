@@ -229,6 +229,7 @@ class RoomClient {
   double connectStarted_ = 0;
   double lastHeard_ = 0;
   double lastPing_ = -1;
+  double pingInterval_ = 1.0;
   double now_ = 0;
   int pingsSent_ = 0;
   DisconnectCause lastCause_ = DisconnectCause::None;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "server/ServerConfig.h"
+
+namespace egress::server {
+
+// What egress-server runs with: where it listens, its status output and the server's
+// configuration, from a JSON config file overridden by command-line flags.
+struct ServerOptions {
+  std::string bind = "127.0.0.1";
+  uint16_t port = 5055;
+  bool logEvents = false;
+  double statusInterval = 0;  // seconds between status lines; 0 = only on SIGUSR1
+  ServerConfig config;
+};
+
+// Parses the command line (argv[0] included). On a fault returns false with a message
+// that names the flag or config key; `exitNow` is set for --help.
+bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& message,
+                        bool& exitNow);
+
+// Applies a JSON config file's keys; false with a message naming the bad key.
+bool LoadServerConfigFile(const std::string& path, ServerOptions& out, std::string& message);
+
+}  // namespace egress::server

@@ -1,0 +1,84 @@
+// egress-server: serves rooms over UDP until SIGINT or SIGTERM. SIGUSR1 prints a status
+// line (rooms, players, traffic) as JSON on standard output.
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "apps/egress-server/ServerOptions.h"
+#include "platform/room/EnetTransport.h"
+#include "server/RoomServer.h"
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+volatile std::sig_atomic_t statusRequested = 0;
+
+void OnStop(int) {
+  stopRequested = 1;
+}
+void OnStatus(int) {
+  statusRequested = 1;
+}
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace egress;
+  server::ServerOptions options;
+  std::string message;
+  bool exitNow = false;
+  if (!server::ParseServerOptions(argc, argv, options, message, exitNow)) {
+    std::cerr << "egress-server: " << message << "\n";
+    return 2;
+  }
+  if (exitNow) {
+    std::cout << message;
+    return 0;
+  }
+  const double start = Seconds();
+  if (options.logEvents) {
+    options.config.log = [start](const std::string& line) {
+      std::printf("%10.3f %s\n", Seconds() - start, line.c_str());
+      std::fflush(stdout);
+    };
+  }
+  std::string error;
+  auto transport = room::EnetTransport::Listen(
+      options.bind, options.port, std::min<size_t>(options.config.maxUsers + 64, 4095), error);
+  if (!transport) {
+    std::cerr << "egress-server: " << error << "\n";
+    return 1;
+  }
+  server::RoomServer roomServer(options.config, *transport);
+  std::signal(SIGINT, OnStop);
+  std::signal(SIGTERM, OnStop);
+  std::signal(SIGUSR1, OnStatus);
+  std::printf("egress-server listening on %s:%u\n", options.bind.c_str(), transport->Port());
+  std::fflush(stdout);
+
+  double nextStatus = options.statusInterval > 0 ? Seconds() + options.statusInterval : -1;
+  while (!stopRequested) {
+    transport->Wait(2);
+    roomServer.Service(Seconds() - start);
+    bool periodic = nextStatus > 0 && Seconds() >= nextStatus;
+    if (statusRequested || periodic) {
+      statusRequested = 0;
+      if (periodic) nextStatus += options.statusInterval;
+      std::printf("status %s\n", roomServer.StatusJson().c_str());
+      std::fflush(stdout);
+    }
+  }
+  roomServer.Shutdown("the server is shutting down");
+  // Give the goodbyes a moment to leave before the socket closes.
+  for (int i = 0; i < 20; ++i)
+    transport->Wait(5);
+  std::printf("egress-server stopped\n");
+  return 0;
+}

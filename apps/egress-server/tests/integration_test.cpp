@@ -1,0 +1,273 @@
+// egress-server as a real process on a free loopback port, with clients over UDP.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "platform/room/EnetTransport.h"
+#include "server/tests/Scenario.h"
+
+extern char** environ;
+
+namespace egress::server::testing {
+namespace {
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint16_t FreeUdpPort() {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// The server process; stopped with SIGTERM (SIGKILL if it hangs) when the test ends.
+class ServerProcess {
+ public:
+  explicit ServerProcess(std::vector<std::string> extra) : port_(FreeUdpPort()) {
+    std::vector<std::string> args = {EGRESS_SERVER_BINARY, "--port", std::to_string(port_)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+      argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~ServerProcess() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && !Exited(); ++i)
+      usleep(10000);
+    if (!Exited()) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
+  }
+  bool Exited() {
+    if (exited_) return true;
+    int status = 0;
+    exited_ = waitpid(pid_, &status, WNOHANG) == pid_;
+    return exited_;
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
+  uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
+
+ private:
+  uint16_t port_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+};
+
+struct UdpPeer {
+  std::unique_ptr<EnetTransport> transport;
+  RoomClient client;
+  Recorder heard;
+};
+
+class Integration : public ::testing::Test {
+ protected:
+  std::unique_ptr<ServerProcess> server;
+  std::vector<std::unique_ptr<UdpPeer>> peers;
+
+  void Start(std::vector<std::string> extra = {}) {
+    server = std::make_unique<ServerProcess>(extra);
+    ASSERT_GT(server->Pid(), 0);
+  }
+
+  UdpPeer& Add(const std::string& nick) {
+    auto p = std::make_unique<UdpPeer>();
+    std::string error;
+    p->transport = EnetTransport::Client(4, error);
+    EXPECT_TRUE(p->transport) << error;
+    p->client.SetTransport(p->transport.get());
+    p->client.SetListener(&p->heard);
+    p->client.SetNickName(nick);
+    p->client.SetAppSettings({"egress", "1", "eu", {{"eu", server->Address()}}});
+    peers.push_back(std::move(p));
+    return *peers.back();
+  }
+
+  void PumpOnce() {
+    for (auto& p : peers) {
+      p->transport->Wait(1);
+      p->client.Service(Seconds());
+    }
+  }
+
+  // Pumps every client until done() or the time is up (real seconds).
+  bool PumpUntil(const std::function<bool()>& done, double maxSeconds = 10) {
+    double end = Seconds() + maxSeconds;
+    while (!done()) {
+      if (Seconds() > end) return false;
+      PumpOnce();
+    }
+    return true;
+  }
+  void PumpFor(double seconds) {
+    PumpUntil([] { return false; }, seconds);
+  }
+
+  UdpPeer& Join(const std::string& nick, const std::string& room, int32_t ttlMs = 120000) {
+    UdpPeer& p = Add(nick);
+    // The server may still be starting: retry the connection a few times.
+    for (int attempt = 0; attempt < 20 && !p.client.IsConnected(); ++attempt) {
+      p.client.ConnectUsingSettings(Seconds());
+      PumpUntil(
+          [&] { return p.client.IsConnected() || p.client.State() == ClientState::Disconnected; },
+          2);
+      if (!p.client.IsConnected()) usleep(100000);
+    }
+    EXPECT_TRUE(p.client.IsConnected()) << nick;
+    RoomOptions o;
+    o.maxPlayers = 4;
+    o.playerTtlMs = ttlMs;
+    p.client.JoinOrCreateRoom(room, o);
+    EXPECT_TRUE(PumpUntil([&] { return p.client.InRoom(); })) << nick;
+    return p;
+  }
+};
+
+// Eight clients in two rooms exchange calls and properties; nothing crosses rooms.
+TEST_F(Integration, EightClientsInTwoRooms) {
+  Start();
+  for (int i = 0; i < 8; ++i)
+    Join("p" + std::to_string(i), i < 4 ? "A" : "B");
+  for (int i = 0; i < 8; ++i) {
+    RoomClient& c = peers[i]->client;
+    c.SendRpc(5, "RPC_SendNotification", RpcTarget::ToOthers, {Value(int32_t(i))});
+    c.SetPlayerProperties({{"Skin", Value(int32_t(i))}});
+  }
+  peers[0]->client.SetRoomProperties({{"st", Value(42.5)}});
+  ASSERT_TRUE(PumpUntil([&] {
+    for (auto& p : peers) {
+      if (p->heard.With("rpc 5").size() < 3 || p->heard.With("player props").size() < 4)
+        return false;
+    }
+    return true;
+  }));
+  PumpFor(0.3);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    auto& p = *peers[i];
+    EXPECT_EQ(p.heard.With("rpc 5").size(), 3u);
+    for (int j = 0; j < 8; ++j) {
+      bool mate = (i < 4) == (j < 4) && i != j;
+      EXPECT_EQ(p.heard.Has("rpc 5 RPC_SendNotification int " + std::to_string(j)), mate) << j;
+    }
+    const RoomInfo* room = p.client.CurrentRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->PlayerCount(), 4);
+    for (const auto& [n, player] : room->players) {
+      EXPECT_EQ(GetInt(player.properties, "Skin"), (i < 4 ? 0 : 4) + n - 1);
+    }
+    EXPECT_EQ(GetDouble(room->CustomProperties(), "st"), i < 4 ? 42.5 : 0.0);
+  }
+}
+
+// A client killed with SIGKILL is seen as inactive, then gone after its time-to-live.
+TEST_F(Integration, KilledClientGoesInactiveThenLeaves) {
+  Start({"--peer-timeout-ms", "1000"});
+  UdpPeer& a = Join("a", "K", 3000);
+  pid_t child = fork();
+  if (child == 0) {
+    // The victim: its own process, its own socket. The parent's clients are left alone
+    // (their sockets are shared with the parent after fork).
+    for (auto& p : peers)
+      p.release();
+    peers.clear();
+    UdpPeer& v = Join("victim", "K", 3000);
+    double end = Seconds() + 30;
+    while (Seconds() < end) {
+      v.transport->Wait(5);
+      v.client.Service(Seconds());
+    }
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(PumpUntil([&] { return a.heard.Has("entered 2"); }));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  double killedAt = Seconds();
+  ASSERT_TRUE(PumpUntil([&] { return a.heard.Has("player left 2 inactive"); }, 5));
+  const Player* ghost = a.client.CurrentRoom()->Find(2);
+  ASSERT_NE(ghost, nullptr);
+  EXPECT_TRUE(ghost->isInactive);
+  ASSERT_TRUE(PumpUntil([&] { return a.heard.Has("player left 2"); }, 6));
+  EXPECT_GE(Seconds() - killedAt, 3.0);
+  EXPECT_EQ(a.client.CurrentRoom()->Find(2), nullptr);
+  EXPECT_TRUE(a.client.IsMasterClient());
+}
+
+// Random and truncated packets, raw and inside valid UDP sessions, do not crash the
+// server, and the clients in a room keep playing.
+TEST_F(Integration, GarbageDoesNotStopTheServer) {
+  Start();
+  UdpPeer& a = Join("a", "G");
+  UdpPeer& b = Join("b", "G");
+  std::mt19937 rng(5);
+
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(server->Port());
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < 500; ++i) {
+    std::vector<uint8_t> junk(rng() % 200);
+    for (auto& byte : junk)
+      byte = uint8_t(rng());
+    sendto(fd, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  close(fd);
+
+  Bytes valid = Encode(SendRpc{5, "RPC_OpenDoor", RpcTarget::ToAll, 0, {Value(1)}});
+  for (int i = 0; i < 20; ++i) {
+    std::string error;
+    auto raw = EnetTransport::Client(1, error);
+    ASSERT_TRUE(raw) << error;
+    LinkId link = raw->Connect(server->Address());
+    bool connected = false;
+    for (int k = 0; k < 200 && !connected; ++k) {
+      raw->Wait(5);
+      while (auto e = raw->Poll())
+        connected |= e->kind == TransportEvent::Kind::Connected;
+    }
+    ASSERT_TRUE(connected);
+    if (i % 2 == 0)
+      raw->Send(link, Channel::Reliable, Encode(Hello{ProtocolVersion, "", "", "eu", "x", ""}));
+    Bytes junk = i < 10 ? Bytes(valid.begin(), valid.begin() + (rng() % valid.size()))
+                        : Bytes(rng() % 300, uint8_t(rng()));
+    raw->Send(link, i % 3 == 0 ? Channel::Sequenced : Channel::Reliable, junk);
+    raw->Flush();
+    for (int k = 0; k < 5; ++k)
+      raw->Wait(2);
+    PumpOnce();
+  }
+  ASSERT_FALSE(server->Exited());
+  a.client.SendRpc(5, "still", RpcTarget::ToOthers, {});
+  b.client.SetPlayerProperties({{"Hiding", Value(true)}});
+  ASSERT_TRUE(PumpUntil(
+      [&] { return b.heard.Has("rpc 5 still") && a.heard.Has("player props 2 Hiding"); }));
+  EXPECT_TRUE(a.client.IsConnected());
+  EXPECT_TRUE(b.client.IsConnected());
+}
+
+}  // namespace
+}  // namespace egress::server::testing

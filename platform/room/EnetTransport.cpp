@@ -1,0 +1,194 @@
+#include "platform/room/EnetTransport.h"
+
+#include <enet/enet.h>
+
+#include <charconv>
+#include <mutex>
+
+namespace egress::room {
+
+namespace {
+
+constexpr size_t ChannelCount = 2;
+constexpr size_t MaxPacketBytes = 1 << 20;
+
+bool Initialise(std::string& error) {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] {
+    ok = enet_initialize() == 0;
+    if (ok) std::atexit(enet_deinitialize);
+  });
+  if (!ok) error = "the UDP library could not be initialised";
+  return ok;
+}
+
+LinkId LinkOf(ENetPeer* peer) {
+  return static_cast<LinkId>(reinterpret_cast<uintptr_t>(peer->data));
+}
+
+}  // namespace
+
+bool SplitAddress(const std::string& address, std::string& host, uint16_t& port) {
+  auto colon = address.rfind(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  host = address.substr(0, colon);
+  const char* first = address.data() + colon + 1;
+  const char* last = address.data() + address.size();
+  unsigned value = 0;
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc() || end != last || value == 0 || value > 65535) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+EnetTransport::EnetTransport(_ENetHost* host) : host_(host) {}
+
+EnetTransport::~EnetTransport() {
+  for (auto& [link, peer] : peers_)
+    enet_peer_disconnect_now(peer, 0);
+  enet_host_flush(host_);
+  enet_host_destroy(host_);
+}
+
+std::unique_ptr<EnetTransport> EnetTransport::Listen(const std::string& bindAddress, uint16_t port,
+                                                     size_t maxPeers, std::string& error) {
+  if (!Initialise(error)) return nullptr;
+  ENetAddress address;
+  if (enet_address_set_host_ip(&address, bindAddress.c_str()) != 0) {
+    error = "bind address '" + bindAddress + "' is not an IPv4 address";
+    return nullptr;
+  }
+  address.port = port;
+  ENetHost* host = enet_host_create(&address, maxPeers, ChannelCount, 0, 0);
+  if (!host) {
+    error = "cannot bind " + bindAddress + ":" + std::to_string(port);
+    return nullptr;
+  }
+  host->maximumPacketSize = MaxPacketBytes;
+  return std::unique_ptr<EnetTransport>(new EnetTransport(host));
+}
+
+std::unique_ptr<EnetTransport> EnetTransport::Client(size_t maxLinks, std::string& error) {
+  if (!Initialise(error)) return nullptr;
+  ENetHost* host = enet_host_create(nullptr, maxLinks, ChannelCount, 0, 0);
+  if (!host) {
+    error = "cannot open a UDP socket";
+    return nullptr;
+  }
+  host->maximumPacketSize = MaxPacketBytes;
+  return std::unique_ptr<EnetTransport>(new EnetTransport(host));
+}
+
+uint16_t EnetTransport::Port() const {
+  return host_->address.port;
+}
+
+std::string EnetTransport::AddressOf(LinkId link) const {
+  auto it = peers_.find(link);
+  if (it == peers_.end()) return {};
+  char ip[64] = {};
+  enet_address_get_host_ip(&it->second->address, ip, sizeof ip);
+  return std::string(ip) + ":" + std::to_string(it->second->address.port);
+}
+
+LinkId EnetTransport::Connect(const std::string& text) {
+  LinkId link = nextLink_++;
+  std::string hostName;
+  uint16_t port = 0;
+  ENetAddress address;
+  ENetPeer* peer = nullptr;
+  if (SplitAddress(text, hostName, port) &&
+      enet_address_set_host(&address, hostName.c_str()) == 0) {
+    address.port = port;
+    peer = enet_host_connect(host_, &address, ChannelCount, 0);
+  }
+  if (!peer) {
+    pending_.push_back({TransportEvent::Kind::Disconnected, link, Channel::Reliable, {}});
+    return link;
+  }
+  peer->data = reinterpret_cast<void*>(uintptr_t(link));
+  peers_[link] = peer;
+  return link;
+}
+
+void EnetTransport::Send(LinkId link, Channel channel, std::span<const uint8_t> data) {
+  auto it = peers_.find(link);
+  if (it == peers_.end() || closing_.count(link)) return;
+  bool reliable = channel == Channel::Reliable;
+  ENetPacket* packet =
+      enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+  if (!packet) return;
+  if (enet_peer_send(it->second, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+}
+
+void EnetTransport::Close(LinkId link) {
+  auto it = peers_.find(link);
+  if (it == peers_.end() || closing_.count(link)) return;
+  closing_.insert(link);
+  enet_peer_disconnect_later(it->second, 0);
+}
+
+bool EnetTransport::Take(ENetEvent& event, TransportEvent& out) {
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT: {
+      LinkId link = LinkOf(event.peer);
+      if (link == 0) {  // a peer connecting to this host
+        link = nextLink_++;
+        event.peer->data = reinterpret_cast<void*>(uintptr_t(link));
+        peers_[link] = event.peer;
+      }
+      out = {TransportEvent::Kind::Connected, link, Channel::Reliable, {}};
+      return true;
+    }
+    case ENET_EVENT_TYPE_RECEIVE: {
+      LinkId link = LinkOf(event.peer);
+      bool live = link != 0 && !closing_.count(link);
+      if (live) {
+        out = {TransportEvent::Kind::Received, link,
+               event.channelID == 0 ? Channel::Reliable : Channel::Sequenced,
+               std::vector<uint8_t>(event.packet->data,
+                                    event.packet->data + event.packet->dataLength)};
+      }
+      enet_packet_destroy(event.packet);
+      return live;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT: {
+      LinkId link = LinkOf(event.peer);
+      event.peer->data = nullptr;
+      peers_.erase(link);
+      bool reported = link != 0 && !closing_.erase(link);
+      if (reported) out = {TransportEvent::Kind::Disconnected, link, Channel::Reliable, {}};
+      return reported;
+    }
+    default:
+      return false;
+  }
+}
+
+void EnetTransport::Wait(uint32_t ms) {
+  ENetEvent event;
+  TransportEvent out;
+  if (enet_host_service(host_, &event, ms) > 0 && Take(event, out))
+    pending_.push_back(std::move(out));
+}
+
+std::optional<TransportEvent> EnetTransport::Poll() {
+  if (!pending_.empty()) {
+    TransportEvent e = std::move(pending_.front());
+    pending_.pop_front();
+    return e;
+  }
+  ENetEvent event;
+  TransportEvent out;
+  while (enet_host_service(host_, &event, 0) > 0) {
+    if (Take(event, out)) return out;
+  }
+  return std::nullopt;
+}
+
+void EnetTransport::Flush() {
+  enet_host_flush(host_);
+}
+
+}  // namespace egress::room
