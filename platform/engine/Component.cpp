@@ -126,7 +126,8 @@ void ComponentLifecycle::ApplicationFocus(Component& c, bool focused) {
 
 void ComponentLifecycle::Start(Component& c) {
   c.startQueued_ = false;
-  if (c.started_ || !c.isActiveAndEnabled()) return;
+  // An object on its way out (a duplicate destroying itself) starts nothing.
+  if (c.started_ || !c.isActiveAndEnabled() || c.gameObject_->IsDestroyed()) return;
   c.started_ = true;
   c.Start();
 }
