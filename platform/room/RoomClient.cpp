@@ -264,20 +264,29 @@ std::optional<ObjectInfo> RoomClient::Instantiate(const std::string& templateNam
                                                   egress::Quaternion rotation,
                                                   const Value::Array& data, bool roomObject,
                                                   OwnershipMode ownership) {
-  if (!InRoom()) return std::nullopt;
+  int32_t viewId = AllocateViewId();
+  if (viewId == 0) return std::nullopt;
+  ObjectInfo info{viewId,      templateName, position, rotation, data, roomObject ? 0 : localActor_,
+                  localActor_, roomObject,   ownership};
+  Announce(info);
+  return info;
+}
+
+int32_t RoomClient::AllocateViewId() {
+  if (!InRoom()) return 0;
   int32_t base = localActor_ * ViewIdsPerActor;
   for (int tries = 0; tries < ViewIdsPerActor; ++tries) {
     int32_t slot = nextViewSlot_;
     nextViewSlot_ = nextViewSlot_ % (ViewIdsPerActor - 1) + 1;
-    if (objects_.count(base + slot)) continue;
-    ObjectInfo info{base + slot, templateName, position,
-                    rotation,    data,         roomObject ? 0 : localActor_,
-                    localActor_, roomObject,   ownership};
-    objects_[info.viewId] = info;
-    Send(room::Instantiate{info});
-    return info;
+    if (!objects_.count(base + slot)) return base + slot;
   }
-  return std::nullopt;
+  return 0;
+}
+
+bool RoomClient::Announce(const ObjectInfo& info) {
+  if (!InRoom()) return false;
+  objects_[info.viewId] = info;
+  return Send(room::Instantiate{info});
 }
 
 bool RoomClient::Destroy(int32_t viewId) {

@@ -147,6 +147,10 @@ class RoomClient {
   std::optional<ObjectInfo> Instantiate(const std::string& templateName, egress::Vector3 position,
                                         egress::Quaternion rotation, const Value::Array& data,
                                         bool roomObject, OwnershipMode ownership);
+  // The two halves of Instantiate, for a caller that builds the object in between:
+  // a free view id of the local actor (0 when none is left), then the announcement.
+  int32_t AllocateViewId();
+  bool Announce(const ObjectInfo& info);
   bool Destroy(int32_t viewId);
   bool DestroyAll();
   bool RemoveBufferedRpcs(int32_t viewId, const std::string& method = {});

@@ -1,0 +1,322 @@
+// Several devices (Apps) with their room services on one in-process room server,
+// stepped together on a virtual clock.
+#include <gtest/gtest.h>
+
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/tests/TestSupport.h"
+#include "platform/room/NetworkView.h"
+#include "platform/room/RoomService.h"
+#include "platform/room/SimNetwork.h"
+#include "server/RoomServer.h"
+
+namespace egress::room {
+
+// Records the remote calls and stream values its object's view receives, as
+// "device:object:method args".
+class CallLog : public Component {
+ public:
+  static inline std::vector<std::string>* journal = nullptr;
+  int32_t streamValue = 0;
+
+  void RPC_Test(int32_t number, const std::string& text) {
+    Note("RPC_Test " + std::to_string(number) + " " + text);
+  }
+  void StartGame() { Note("StartGame"); }
+
+ protected:
+  void Awake() override {
+    NetworkView* view = GetComponent<NetworkView>();
+    view->Accept(this, "RPC_Test", &CallLog::RPC_Test);
+    view->Accept(this, "StartGame", &CallLog::StartGame);
+    view->Observe(*this, [this](ViewStream& s) {
+      if (s.IsWriting()) {
+        s.Send(Value(streamValue));
+      } else {
+        streamValue = s.Receive().AsInt();
+      }
+    });
+    Note("Awake view " + std::to_string(view->ViewId()));
+  }
+
+ private:
+  void Note(const std::string& what) {
+    if (journal) journal->push_back(app().name() + ":" + gameObject().name() + ":" + what);
+  }
+};
+
+EGRESS_REGISTER_COMPONENT(CallLog) {}
+
+namespace {
+
+using egress::testing::TempDir;
+using egress::testing::TestOptions;
+
+constexpr const char* BuildList = R"({"scenes": ["StartMenu", "Level0", "Poolrooms"]})";
+constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
+  {"name": "Queue", "components": [{"type": "NetworkView", "viewId": 5}, {"type": "CallLog"}]}
+]})";
+constexpr const char* Poolrooms = R"({"scene": "Poolrooms", "objects": [
+  {"name": "PoolQueue", "components": [{"type": "NetworkView", "viewId": 5}, {"type": "CallLog"}]}
+]})";
+constexpr const char* Kitty = R"({"template": "Kitty", "object": {"name": "Kitty",
+  "components": [{"type": "NetworkView", "ownership": "Takeover"}, {"type": "CallLog"}]}})";
+
+// Collects the room callbacks of one device.
+class Heard : public RoomCallbacks {
+ public:
+  std::vector<std::string> lines;
+  void OnConnectedToMaster() override { lines.push_back("connected"); }
+  void OnJoinedRoom() override { lines.push_back("joined"); }
+  void OnPlayerEntered(const Player& p) override {
+    lines.push_back("entered " + std::to_string(p.actorNumber));
+  }
+  void OnPlayerLeft(const Player& p) override {
+    lines.push_back("left " + std::to_string(p.actorNumber));
+  }
+  void OnMasterClientSwitched(const Player& p) override {
+    lines.push_back("master " + std::to_string(p.actorNumber));
+  }
+  void OnRoomPropertiesChanged(const Properties& c) override {
+    for (const auto& [k, v] : c)
+      lines.push_back("room " + k + " " + Describe(v));
+  }
+  void OnOwnershipTransferred(NetworkView& v, int32_t previous) override {
+    lines.push_back("owner of " + v.gameObject().name() + " was " + std::to_string(previous));
+  }
+};
+
+struct Device {
+  std::unique_ptr<ClientTransport> transport;  // outlives the App that uses it
+  Heard heard;
+  std::unique_ptr<App> app;
+  RoomService& Room() { return RoomService::Of(*app); }
+};
+
+class AppScenario : public ::testing::Test {
+ protected:
+  TempDir dir;
+  SimNetwork net{3};
+  std::unique_ptr<Transport> serverSide = net.Listen("sim://eu");
+  std::unique_ptr<server::RoomServer> server;
+  std::vector<std::unique_ptr<Device>> devices;
+  std::vector<std::string> journal;
+  double now = 0;
+
+  void SetUp() override {
+    dir.Write("levels/build_list.json", BuildList);
+    dir.Write("levels/StartMenu.json", R"({"scene": "StartMenu", "objects": []})");
+    dir.Write("levels/Level0.json", Level0);
+    dir.Write("levels/Poolrooms.json", Poolrooms);
+    dir.Write("levels/templates/Kitty.json", Kitty);
+    server::ServerConfig config;
+    config.seed = 7;
+    server = std::make_unique<server::RoomServer>(config, *serverSide);
+    CallLog::journal = &journal;
+  }
+  void TearDown() override {
+    devices.clear();
+    CallLog::journal = nullptr;
+  }
+
+  Device& AddDevice(const std::string& name) {
+    auto d = std::make_unique<Device>();
+    d->app = std::make_unique<App>(TestOptions(dir, name));
+    d->app->scenes().LoadBuildList(dir.path() / "levels/build_list.json");
+    d->transport = net.CreateClient(name);
+    RoomService& room = d->Room();
+    room.UseTransport(d->transport.get());
+    room.AddCallbackTarget(d->heard);
+    room.SetNickName(name);
+    room.SetAppSettings({"egress", "1", "eu", {{"eu", "sim://eu"}}});
+    room.SetAutomaticallySyncScene(true);
+    devices.push_back(std::move(d));
+    return *devices.back();
+  }
+
+  void Step(double dt = 1.0 / 60) {
+    now += dt;
+    net.SetTime(now);
+    server->Service(now);
+    for (auto& d : devices)
+      d->app->Step(dt);
+  }
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10) {
+    for (double end = now + maxSeconds; !done(); Step()) {
+      if (now >= end) return false;
+    }
+    return true;
+  }
+  void RunFor(double seconds) {
+    RunUntil([] { return false; }, seconds);
+  }
+
+  Device& Enter(const std::string& name, const std::string& room = "r") {
+    Device& d = AddDevice(name);
+    EXPECT_TRUE(d.Room().ConnectUsingSettings());
+    EXPECT_TRUE(RunUntil([&] { return d.Room().IsConnected(); }));
+    RoomOptions o;
+    o.maxPlayers = 4;
+    o.playerTtlMs = 60000;
+    d.Room().JoinOrCreateRoom(room, o);
+    EXPECT_TRUE(RunUntil([&] { return d.Room().InRoom(); }));
+    return d;
+  }
+
+  std::vector<std::string> Of(const std::string& device) const {
+    std::vector<std::string> out;
+    for (const auto& l : journal) {
+      if (l.rfind(device + ":", 0) == 0) out.push_back(l.substr(device.size() + 1));
+    }
+    return out;
+  }
+  static std::string SceneOf(Device& d) { return d.app->scenes().GetActiveScene().name; }
+};
+
+// A late joiner loads the master's level first, then gets the room's objects and its
+// buffered calls in order (not the unbuffered ones), each run by the component that
+// accepts it.
+TEST_F(AppScenario, LateJoinerFollowsLevelObjectsAndBufferedCalls) {
+  Device& a = Enter("a");
+  a.Room().LoadLevel("Level0");
+  RunFor(0.2);
+  ASSERT_EQ(SceneOf(a), "Level0");
+  NetworkView* queue = a.Room().FindView(5);
+  ASSERT_NE(queue, nullptr);
+  GameObject* kitty = a.Room().InstantiateRoomObject("Kitty", {1, 0, 1}, {}, {Value(9)});
+  ASSERT_NE(kitty, nullptr);
+  NetworkView* kittyView = kitty->GetComponent<NetworkView>();
+  EXPECT_EQ(kittyView->ownership, OwnershipMode::Takeover);
+  queue->Rpc("StartGame", RpcTarget::ToAllBuffered);
+  queue->Rpc("RPC_Test", RpcTarget::ToOthers, {Value(1), Value("live only")});
+  kittyView->Rpc("RPC_Test", RpcTarget::ToAllBuffered, {Value(2), Value("kept")});
+  RunFor(0.2);
+  EXPECT_EQ(Of("a"),
+            (std::vector<std::string>{"Queue:Awake view 5",
+                                      "Kitty:Awake view " + std::to_string(kittyView->ViewId()),
+                                      "Queue:StartGame", "Kitty:RPC_Test 2 kept"}));
+
+  Device& b = Enter("b");
+  RunFor(0.3);
+  EXPECT_EQ(SceneOf(b), "Level0");
+  EXPECT_EQ(Of("b"),
+            (std::vector<std::string>{"Queue:Awake view 5",
+                                      "Kitty:Awake view " + std::to_string(kittyView->ViewId()),
+                                      "Queue:StartGame", "Kitty:RPC_Test 2 kept"}));
+  NetworkView* copy = b.Room().FindView(kittyView->ViewId());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->InstantiationData(), (Value::Array{Value(9)}));
+  EXPECT_EQ(copy->gameObject().transform().position(), Vector3(1, 0, 1));
+  EXPECT_TRUE(kittyView->IsMine());
+  EXPECT_FALSE(copy->IsMine());
+}
+
+// The master loads the next level and calls into it at once: the other peer holds the
+// call until its copy of the level exists, then runs it there.
+TEST_F(AppScenario, CallsDuringALevelLoadWaitForTheLevel) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  a.Room().LoadLevel("Level0");
+  RunFor(0.3);
+  ASSERT_EQ(SceneOf(b), "Level0");
+  journal.clear();
+  a.Room().LoadLevel("Poolrooms");  // between frames: a's level is up at once
+  a.Room().FindView(5)->Rpc("RPC_Test", RpcTarget::ToOthers, {Value(3), Value("next")});
+  RunFor(0.3);
+  EXPECT_EQ(SceneOf(b), "Poolrooms");
+  EXPECT_EQ(Of("b"),
+            (std::vector<std::string>{"PoolQueue:Awake view 5", "PoolQueue:RPC_Test 3 next"}));
+}
+
+// The game's own switch: while it is off (a scene being replaced), nothing is handled;
+// switched on, everything runs in arrival order.
+TEST_F(AppScenario, MessageQueueSwitchHoldsAndReleasesInOrder) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  a.Room().LoadLevel("Level0");
+  RunFor(0.3);
+  journal.clear();
+  b.Room().SetMessageQueueRunning(false);
+  NetworkView* queue = a.Room().FindView(5);
+  queue->Rpc("RPC_Test", RpcTarget::ToOthers, {Value(1), Value("first")});
+  a.Room().SetRoomProperties({{"st", Value(4.5)}});
+  queue->Rpc("RPC_Test", RpcTarget::ToOthers, {Value(2), Value("second")});
+  RunFor(0.5);
+  EXPECT_TRUE(Of("b").empty());
+  size_t heard = b.heard.lines.size();
+  b.Room().SetMessageQueueRunning(true);
+  Step();
+  EXPECT_EQ(Of("b"),
+            (std::vector<std::string>{"Queue:RPC_Test 1 first", "Queue:RPC_Test 2 second"}));
+  EXPECT_EQ(std::vector<std::string>(b.heard.lines.begin() + heard, b.heard.lines.end()),
+            (std::vector<std::string>{"room st double 4.5"}));
+}
+
+// The master leaves: the next actor becomes master and takes over the room's objects,
+// which survive their creator, and the view stream now comes from it.
+TEST_F(AppScenario, MasterHandOverKeepsRoomObjects) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  Device& c = Enter("c");
+  GameObject* kitty = a.Room().InstantiateRoomObject("Kitty", {}, {});
+  int32_t id = kitty->GetComponent<NetworkView>()->ViewId();
+  kitty->GetComponent<CallLog>()->streamValue = 41;
+  RunFor(0.5);
+  EXPECT_EQ(c.Room().FindView(id)->gameObject().GetComponent<CallLog>()->streamValue, 41);
+  a.Room().LeaveRoom();
+  RunFor(0.3);
+  EXPECT_TRUE(b.Room().IsMasterClient());
+  EXPECT_EQ(c.heard.lines.back(), "master 2");
+  NetworkView* onB = b.Room().FindView(id);
+  ASSERT_NE(onB, nullptr);
+  EXPECT_TRUE(onB->IsMine());
+  onB->gameObject().GetComponent<CallLog>()->streamValue = 42;
+  RunFor(0.5);
+  EXPECT_EQ(c.Room().FindView(id)->gameObject().GetComponent<CallLog>()->streamValue, 42);
+  EXPECT_EQ(a.Room().FindView(id), nullptr);  // the leaver's copy went with its room
+  // A player takes the creature over.
+  c.Room().FindView(id)->RequestOwnership();
+  RunFor(0.3);
+  EXPECT_TRUE(c.Room().FindView(id)->IsMine());
+  EXPECT_FALSE(onB->IsMine());
+  EXPECT_EQ(b.heard.lines.back(), "owner of Kitty was 0");
+}
+
+TEST_F(AppScenario, ServerTimeAgreesAcrossDevices) {
+  net.SetDefaultConditions({0.05, 0.005, 0});
+  Device& a = Enter("a");
+  RunFor(1.0);  // the devices' clocks start at different moments
+  Device& b = Enter("b");
+  RunFor(3);
+  EXPECT_NEAR(a.Room().ServerTime(), b.Room().ServerTime(), 0.005);
+  EXPECT_NEAR(a.Room().ServerTime(), now, 0.005);
+}
+
+// Offline: no socket, the room "Offline" made inside the device, the local client its
+// master; networked objects and calls work alike.
+TEST_F(AppScenario, OfflineRoom) {
+  Device& d = AddDevice("solo");
+  d.Room().SetOfflineMode(true);
+  EXPECT_TRUE(d.Room().IsConnected());
+  EXPECT_EQ(d.heard.lines, std::vector<std::string>{"connected"});
+  RoomOptions o;
+  o.customProperties = {{"Scene", Value(3)}};
+  ASSERT_TRUE(d.Room().JoinOrCreateRoom("Offline", o));
+  ASSERT_TRUE(RunUntil([&] { return d.Room().InRoom(); }, 1));
+  EXPECT_TRUE(d.Room().IsMasterClient());
+  EXPECT_EQ(d.Room().CurrentRoom()->name, "Offline");
+  EXPECT_EQ(GetInt(d.Room().CurrentRoom()->CustomProperties(), "Scene"), 3);
+  d.Room().LoadLevel("Level0");
+  RunFor(0.1);
+  GameObject* kitty = d.Room().InstantiateRoomObject("Kitty", {}, {});
+  ASSERT_NE(kitty, nullptr);
+  kitty->GetComponent<NetworkView>()->Rpc("RPC_Test", RpcTarget::ToAll, {Value(5), Value("now")});
+  d.Room().FindView(5)->Rpc("StartGame", RpcTarget::ToAllViaServer);
+  EXPECT_EQ(Of("solo").back(), "Kitty:RPC_Test 5 now");  // run at once
+  RunFor(0.1);
+  EXPECT_EQ(Of("solo").back(), "Queue:StartGame");
+  d.Room().SetOfflineMode(false);
+  EXPECT_FALSE(d.Room().IsConnected());
+}
+
+}  // namespace
+}  // namespace egress::room
