@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/math/Vector3.h"
+
+namespace egress::character {
+
+// The first-person camera, on the camera object. It sits at the character's camera anchor
+// (anchorOffset above the character's origin, turned with the character) and looks along
+// the character's heading, tilted by its own pitch. Look input turns the character (yaw)
+// and tilts the camera (pitch): degrees = input × lookSensitivity ×
+// lookSensitivityMultiplier. While an active ability of the character forbids turning,
+// the yaw input is ignored; the pitch still follows. Without a character the camera keeps
+// its own yaw.
+class CameraController : public Component {
+ public:
+  Ref<GameObject> character;
+  Vector3 anchorOffset{0, 1.6f, 0};  // metres, in the character's frame (not scaled)
+  float lookSensitivity = 1;         // degrees per unit of look input
+  float lookSensitivityMultiplier = 1;
+  float minimumPitch = -80;  // degrees; negative looks up
+  float maximumPitch = 80;
+
+  // One frame's look input: x turns right, y looks up.
+  void Look(Vector2 input);
+  float Yaw() const;
+  float Pitch() const { return pitch_; }
+  // Puts the camera at the anchor now (it also does so after every frame's updates).
+  void Place();
+
+ protected:
+  void LateUpdate() override { Place(); }
+
+ private:
+  float yaw_ = 0, pitch_ = 0;
+};
+
+}  // namespace egress::character
