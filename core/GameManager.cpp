@@ -2,6 +2,7 @@
 
 #include "core/PreferenceKeys.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/room/RoomService.h"
 
 namespace egress::core {
 
@@ -23,6 +24,43 @@ constexpr int LowMemoryMB = 2000;
 constexpr int ComplaintsForBan = 5;
 constexpr int BanRuns = 5;
 }  // namespace
+
+namespace {
+const room::Value& RoomValue(App& app, const std::string& key) {
+  static const room::Value none;
+  const room::RoomInfo* current = room::RoomService::Of(app).CurrentRoom();
+  return current ? room::GetValue(current->CustomProperties(), key) : none;
+}
+}  // namespace
+
+float GameManager::GetRoomPropertyFloat(const std::string& key) const {
+  return RoomValue(app(), key).AsFloat();
+}
+bool GameManager::GetRoomPropertyBool(const std::string& key) const {
+  return RoomValue(app(), key).AsBool();
+}
+int GameManager::GetRoomPropertyInt(const std::string& key) const {
+  return RoomValue(app(), key).AsInt();
+}
+double GameManager::GetRoomPropertyDouble(const std::string& key) const {
+  return RoomValue(app(), key).AsDouble();
+}
+
+void GameManager::SetPropertyInt(int value, const std::string& key) {
+  room::RoomService::Of(app()).SetRoomProperties({{key, int32_t{value}}});
+}
+void GameManager::SetPropertyBool(bool value, const std::string& key) {
+  room::RoomService::Of(app()).SetRoomProperties({{key, value}});
+}
+void GameManager::SetPlayerPropertyInt(int value, const std::string& key) {
+  room::RoomService::Of(app()).SetPlayerProperties({{key, int32_t{value}}});
+}
+void GameManager::SetPlayerPropertyBool(bool value, const std::string& key) {
+  room::RoomService::Of(app()).SetPlayerProperties({{key, value}});
+}
+void GameManager::SetPlayerPropertyString(const std::string& value, const std::string& key) {
+  room::RoomService::Of(app()).SetPlayerProperties({{key, value}});
+}
 
 Event<Vector3>& GameManager::SetAiTarget() {
   return Events().setAiTarget;

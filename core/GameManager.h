@@ -124,6 +124,20 @@ class GameManager : public Singleton<GameManager> {
   static Event<Vector3>& SetAiTarget();
   static Event<int>& OnCoinCollected();
 
+  // The current room's custom property of exactly the asked type, else that type's zero
+  // (no conversion: an int asked for as float reads 0). Only meaningful in a room.
+  float GetRoomPropertyFloat(const std::string& key) const;
+  bool GetRoomPropertyBool(const std::string& key) const;
+  int GetRoomPropertyInt(const std::string& key) const;
+  double GetRoomPropertyDouble(const std::string& key) const;
+  // One key of the room's (or the local player's) custom properties, sent to every peer;
+  // the local copy changes when the room echoes it back.
+  void SetPropertyInt(int value, const std::string& key);
+  void SetPropertyBool(bool value, const std::string& key);
+  void SetPlayerPropertyInt(int value, const std::string& key);
+  void SetPlayerPropertyBool(bool value, const std::string& key);
+  void SetPlayerPropertyString(const std::string& value, const std::string& key);
+
   // Raises OnCoinCollected with the amount when anything listens; the balance itself is
   // the coin counter's.
   static void AddCoins(int amount);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Event.h"
+
+namespace egress::net {
+
+// Holds back incoming network messages while the active scene is replaced, so that calls
+// and events meant for the new scene's objects wait until those objects exist, and tells
+// the other peers through "rdy" whether this one has finished loading.
+class ReadyOnSceneLoaded : public Component {
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void ActiveSceneChanged();
+  void SceneLoaded();
+  Event<>::Token changed_ = 0;
+  Event<>::Token loaded_ = 0;
+};
+
+}  // namespace egress::net
