@@ -94,3 +94,13 @@ function(egress_fuzzer name)
               -runs=20000 -max_len=4096 ${work} ${ARG_CORPUS})
   endif()
 endfunction()
+
+# The game's own folders (core/, net/, world/, ...) make one library, egress_game: their
+# components call each other across folders, and the server, the bots, the tools and the
+# tests all run this one simulation. Each folder adds its sources here.
+function(egress_game_sources)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path ${source} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY EGRESS_GAME_SOURCES ${path})
+  endforeach()
+endfunction()
