@@ -30,7 +30,10 @@ App::Scope::~Scope() {
 }
 
 App::App(AppOptions options)
-    : options_(std::move(options)), log_(options_.name), device_(options_.device) {
+    : options_(std::move(options)),
+      log_(options_.name),
+      device_(options_.device),
+      random_(options_.randomSeed != 0 ? options_.randomSeed : std::random_device{}()) {
   Scope scope(*this);
   log_.SetEcho(options_.echoLog);
   scheduler_ = std::make_unique<Scheduler>(time_, log_);

@@ -13,6 +13,7 @@
 #include "platform/engine/FrameTime.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/SceneManager.h"
 #include "platform/engine/Scheduler.h"
@@ -34,6 +35,8 @@ struct AppOptions {
   // source tree's levels/ folder.
   std::filesystem::path levelsDirectory;
   bool echoLog = false;  // log lines that pass the switches go to standard error
+  // Seed of the device's random numbers; 0 draws one from the system.
+  uint64_t randomSeed = 0;
 };
 
 // Points in the frame where platform services do their work (the room client dispatches
@@ -97,6 +100,7 @@ class App {
   Log& log() { return log_; }
   Device& device() { return device_; }
   Scheduler& scheduler() { return *scheduler_; }
+  Random& random() { return random_; }
   SceneManager& scenes() { return *scenes_; }
   TemplateLibrary& templates() { return *templates_; }
   // Opened on first use, in dataDirectory.
@@ -185,6 +189,7 @@ class App {
   Log log_;
   Device device_;
   FrameTime time_;
+  Random random_;
   std::unique_ptr<Scheduler> scheduler_;
   std::unique_ptr<SceneManager> scenes_;
   std::unique_ptr<TemplateLibrary> templates_;
