@@ -76,9 +76,13 @@ int main(int argc, char** argv) {
     }
   }
   roomServer.Shutdown("the server is shutting down");
-  // Give the goodbyes a moment to leave before the socket closes.
-  for (int i = 0; i < 20; ++i)
+  // The goodbyes go out before the socket closes: wait (a second at most) until every
+  // peer has acknowledged its disconnect.
+  for (double end = Seconds() + 1.0; transport->Closing() > 0 && Seconds() < end;) {
     transport->Wait(5);
+    while (transport->Poll()) {
+    }
+  }
   std::printf("egress-server stopped\n");
   return 0;
 }

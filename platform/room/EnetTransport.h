@@ -35,6 +35,8 @@ class EnetTransport : public ClientTransport {
   // Waits up to `ms` for traffic; what arrives is returned by the next Poll.
   void Wait(uint32_t ms);
   uint16_t Port() const;
+  // Links closed here whose peer has not yet acknowledged the close.
+  size_t Closing() const { return closing_.size(); }
   // The peer's address as "a.b.c.d:port", empty for an unknown link.
   std::string AddressOf(LinkId link) const;
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -40,7 +41,8 @@ uint16_t FreeUdpPort() {
 // The server process; stopped with SIGTERM (SIGKILL if it hangs) when the test ends.
 class ServerProcess {
  public:
-  explicit ServerProcess(std::vector<std::string> extra) : port_(FreeUdpPort()) {
+  explicit ServerProcess(std::vector<std::string> extra, std::string output = "/dev/null")
+      : port_(FreeUdpPort()) {
     std::vector<std::string> args = {EGRESS_SERVER_BINARY, "--port", std::to_string(port_)};
     args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
@@ -49,12 +51,13 @@ class ServerProcess {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~ServerProcess() {
-    if (pid_ <= 0) return;
+    if (pid_ <= 0 || Exited()) return;
     kill(pid_, SIGTERM);
     for (int i = 0; i < 200 && !Exited(); ++i)
       usleep(10000);
@@ -62,10 +65,13 @@ class ServerProcess {
   }
   bool Exited() {
     if (exited_) return true;
-    int status = 0;
-    exited_ = waitpid(pid_, &status, WNOHANG) == pid_;
+    exited_ = waitpid(pid_, &status_, WNOHANG) == pid_;
     return exited_;
   }
+  // SIGTERM: the server says goodbye to its peers and exits.
+  void RequestStop() { kill(pid_, SIGTERM); }
+  // The exit code once exited, else -1.
+  int ExitCode() { return Exited() && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
   std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
   uint16_t Port() const { return port_; }
   pid_t Pid() const { return pid_; }
@@ -73,6 +79,7 @@ class ServerProcess {
  private:
   uint16_t port_;
   pid_t pid_ = -1;
+  int status_ = 0;
   bool exited_ = false;
 };
 
@@ -87,8 +94,8 @@ class Integration : public ::testing::Test {
   std::unique_ptr<ServerProcess> server;
   std::vector<std::unique_ptr<UdpPeer>> peers;
 
-  void Start(std::vector<std::string> extra = {}) {
-    server = std::make_unique<ServerProcess>(extra);
+  void Start(std::vector<std::string> extra = {}, std::string output = "/dev/null") {
+    server = std::make_unique<ServerProcess>(extra, output);
     ASSERT_GT(server->Pid(), 0);
   }
 
@@ -267,6 +274,50 @@ TEST_F(Integration, GarbageDoesNotStopTheServer) {
       [&] { return b.heard.Has("rpc 5 still") && a.heard.Has("player props 2 Hiding"); }));
   EXPECT_TRUE(a.client.IsConnected());
   EXPECT_TRUE(b.client.IsConnected());
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Status lines report rooms, players and traffic; SIGTERM shuts down cleanly and the
+// clients hear the server's cause.
+TEST_F(Integration, StatusAndCleanShutdown) {
+  std::string output = ::testing::TempDir() + "egress-server-status.txt";
+  Start({"--status-interval", "0.2", "--log-events"}, output);
+  UdpPeer& a = Join("a", "S");
+  Join("b", "S");
+  PumpFor(0.6);
+  std::string text = ReadFile(output);
+  EXPECT_NE(text.find("\"players\":2"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"name\":\"S\""), std::string::npos);
+  EXPECT_NE(text.find("joined S as actor 2"), std::string::npos);
+  server->RequestStop();
+  ASSERT_TRUE(PumpUntil([&] { return !a.client.IsConnected(); }, 5));
+  EXPECT_EQ(a.client.LastCause(), DisconnectCause::ServerLogic);
+  ASSERT_TRUE(PumpUntil([&] { return server->Exited(); }, 5));
+  EXPECT_EQ(server->ExitCode(), 0);
+  EXPECT_NE(ReadFile(output).find("egress-server stopped"), std::string::npos);
+}
+
+TEST(EgressServerCommandLine, RefusesBadFlagsAndConfig) {
+  std::string config = ::testing::TempDir() + "egress-server-bad.json";
+  std::ofstream(config) << R"({"port": "five"})";
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+  };
+  std::vector<Case> cases = {{{"--max-users", "0"}, 2},
+                             {{"--config", config}, 2},
+                             {{"--unknown"}, 2},
+                             {{"--bind", "localhost-ish"}, 1}};  // a usable flag; cannot bind
+  for (const auto& c : cases) {
+    ServerProcess p(c.args);
+    for (int i = 0; i < 300 && !p.Exited(); ++i)
+      usleep(10000);
+    EXPECT_EQ(p.ExitCode(), c.exitCode) << c.args[0];
+  }
 }
 
 }  // namespace

@@ -1,0 +1,384 @@
+// Relayed remote calls through one server thread, against a raw UDP relay of the same
+// message sizes, on loopback; memory per room; time to join a room.
+//   build-*/bench/room/egress_room_bench --benchmark_counters_tabular=true
+#include <benchmark/benchmark.h>
+#include <enet/enet.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/room/EnetTransport.h"
+#include "platform/room/RoomClient.h"
+#include "platform/room/SimNetwork.h"
+#include "platform/room/Wire.h"
+#include "server/RoomServer.h"
+
+namespace egress::room {
+namespace {
+
+constexpr int Rooms = 250;
+constexpr int PerRoom = 4;
+constexpr int Clients = Rooms * PerRoom;
+constexpr int ClientThreads = 8;
+constexpr double WarmUp = 1.0;  // seconds of load before anything is counted
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// A server on its own thread: either the room server or a raw relay that sends every
+// packet back to the four peers of its group, the sender included.
+class ServerThread {
+ public:
+  explicit ServerThread(bool raw) : raw_(raw) {
+    std::string error;
+    transport_ = EnetTransport::Listen("127.0.0.1", 0, Clients + 16, error);
+    if (!transport_) throw std::runtime_error(error);
+    server::ServerConfig config;
+    config.maxMessagesPerSecond = 1e9;
+    config.maxBytesPerSecond = 1e12;
+    config.maxPlayersPerRoom = PerRoom;
+    config.peerTimeoutMs = 30000;
+    config.seed = 1;
+    if (!raw_) server_ = std::make_unique<server::RoomServer>(config, *transport_);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~ServerThread() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(transport_->Port()); }
+
+ private:
+  void Run() {
+    double start = Seconds();
+    while (!stop_) {
+      transport_->Wait(1);
+      if (server_) {
+        server_->Service(Seconds() - start);
+        continue;
+      }
+      while (auto e = transport_->Poll())
+        Relay(*e);
+      transport_->Flush();
+    }
+  }
+  void Relay(const TransportEvent& e) {
+    if (e.kind == TransportEvent::Kind::Connected) {
+      group_[e.link] = int(order_.size()) / PerRoom;
+      order_.push_back(e.link);
+    } else if (e.kind == TransportEvent::Kind::Received) {
+      int g = group_[e.link];
+      for (int i = g * PerRoom; i < std::min<int>((g + 1) * PerRoom, order_.size()); ++i) {
+        transport_->Send(order_[i], e.channel, e.data);
+      }
+    }
+  }
+
+  bool raw_;
+  std::unique_ptr<EnetTransport> transport_;
+  std::unique_ptr<server::RoomServer> server_;
+  std::map<LinkId, int> group_;
+  std::vector<LinkId> order_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+enum class Load { Saturate, Paced };
+
+struct LoadResult {
+  uint64_t completed = 0;  // own calls seen back
+  std::vector<double> rtts;
+  bool ready = false;
+};
+
+// Clients on one thread, one UDP link each, speaking the room protocol by hand.
+class ClientThread {
+ public:
+  ClientThread(const std::string& address, int first, int count, bool raw)
+      : address_(address), first_(first), raw_(raw) {
+    std::string error;
+    transport_ = EnetTransport::Client(count + 4, error);
+    links_.resize(count);
+    for (int i = 0; i < count; ++i) {
+      links_[i].index = first + i;
+      links_[i].link = transport_->Connect(address);
+      byLink_[links_[i].link] = i;
+    }
+  }
+
+  // Connects and joins (room protocol) until every client is ready.
+  bool Prepare(double deadline) {
+    while (Seconds() < deadline) {
+      Pump(nullptr, Load::Saturate);
+      if (std::all_of(links_.begin(), links_.end(), [](auto& l) { return l.ready; })) return true;
+    }
+    return false;
+  }
+
+  void Measure(double seconds, Load load, LoadResult& out) {
+    double now = Seconds();
+    countFrom_ = now + WarmUp;
+    double end = countFrom_ + seconds;
+    for (size_t i = 0; i < links_.size(); ++i) {
+      links_[i].nextSend = now + 0.05 * double(i) / double(links_.size());
+      if (load == Load::Saturate) {
+        for (int k = 0; k < Window; ++k)
+          Send(links_[i]);
+      }
+    }
+    while (Seconds() < end)
+      Pump(&out, load);
+  }
+
+ private:
+  static constexpr int Window = 4;
+  struct Client {
+    int index = 0;
+    LinkId link = 0;
+    bool ready = false;
+    double nextSend = 0;
+  };
+
+  void Send(Client& c) {
+    SendRpc rpc{5,
+                "RPC_Bench",
+                RpcTarget::ToAllViaServer,
+                0,
+                {Value(int32_t(c.index)), Value(Seconds()), Value(std::string(24, 'x'))}};
+    transport_->Send(c.link, Channel::Reliable, Encode(rpc));
+  }
+
+  void Pump(LoadResult* out, Load load) {
+    transport_->Wait(0);
+    while (auto e = transport_->Poll())
+      Handle(*e, out, load);
+    if (out && load == Load::Paced) {
+      double now = Seconds();
+      for (auto& c : links_) {
+        if (now >= c.nextSend) {
+          c.nextSend += 0.05;  // 20 calls per second
+          Send(c);
+        }
+      }
+    }
+    transport_->Flush();
+  }
+
+  void Handle(const TransportEvent& e, LoadResult* out, Load load) {
+    Client& c = links_[byLink_[e.link]];
+    if (e.kind == TransportEvent::Kind::Connected) {
+      if (raw_) {
+        c.ready = true;
+      } else {
+        transport_->Send(c.link, Channel::Reliable,
+                         Encode(Hello{ProtocolVersion, "", "", "eu", "b", ""}));
+      }
+      return;
+    }
+    if (e.kind != TransportEvent::Kind::Received) return;
+    Decoded d = Decode(e.data);
+    const Value::Array* args = nullptr;
+    if (auto* rpc = std::get_if<SendRpc>(&d.message)) args = &rpc->args;
+    if (auto* rpc = std::get_if<RpcReceived>(&d.message)) args = &rpc->call.args;
+    if (std::get_if<Welcome>(&d.message)) {
+      RoomOptions o;
+      o.maxPlayers = PerRoom;
+      transport_->Send(c.link, Channel::Reliable,
+                       Encode(JoinOrCreateRoom{"room" + std::to_string(c.index / PerRoom), o}));
+    } else if (std::get_if<RoomJoined>(&d.message)) {
+      c.ready = true;
+    }
+    if (!args || !out || args->size() < 2 || (*args)[0].AsInt() != c.index) return;
+    double now = Seconds();
+    if (load == Load::Saturate) Send(c);
+    if (now < countFrom_) return;
+    out->completed++;
+    if (load == Load::Paced) out->rtts.push_back(now - (*args)[1].AsDouble());
+  }
+
+  std::string address_;
+  double countFrom_ = 0;
+  int first_;
+  bool raw_;
+  std::unique_ptr<EnetTransport> transport_;
+  std::vector<Client> links_;
+  std::map<LinkId, size_t> byLink_;
+};
+
+// Runs the load on every client thread; returns the merged result.
+LoadResult RunLoad(bool raw, Load load, double seconds) {
+  ServerThread server(raw);
+  std::vector<std::unique_ptr<ClientThread>> threads;
+  for (int t = 0; t < ClientThreads; ++t) {
+    threads.push_back(std::make_unique<ClientThread>(
+        server.Address(), t * (Clients / ClientThreads), Clients / ClientThreads, raw));
+  }
+  std::vector<LoadResult> results(ClientThreads);
+  std::vector<std::thread> workers;
+  std::atomic<int> prepared{0};
+  double deadline = Seconds() + 60;
+  for (int t = 0; t < ClientThreads; ++t) {
+    workers.emplace_back([&, t] {
+      bool ok = threads[t]->Prepare(deadline);
+      prepared += ok ? 1 : 0;
+      results[t].ready = ok;
+      // Keep the links alive until every thread is ready, then load together.
+      while (prepared < ClientThreads && Seconds() < deadline)
+        threads[t]->Prepare(Seconds() + 0.01);
+      threads[t]->Measure(seconds, load, results[t]);
+    });
+  }
+  for (auto& w : workers)
+    w.join();
+  LoadResult all;
+  all.ready = prepared == ClientThreads;
+  for (auto& r : results) {
+    all.completed += r.completed;
+    all.rtts.insert(all.rtts.end(), r.rtts.begin(), r.rtts.end());
+  }
+  return all;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+void RelayThroughput(benchmark::State& state, bool raw) {
+  constexpr double Seconds = 4;  // counted, after the warm-up
+  for (auto _ : state) {
+    LoadResult r = RunLoad(raw, Load::Saturate, Seconds);
+    if (!r.ready) state.SkipWithError("clients did not all join");
+    state.counters["calls_per_s"] = double(r.completed) / Seconds;
+    state.counters["deliveries_per_s"] = double(r.completed) * PerRoom / Seconds;
+  }
+}
+
+void RelayLatency(benchmark::State& state, bool raw) {
+  for (auto _ : state) {
+    LoadResult r = RunLoad(raw, Load::Paced, 4);
+    if (!r.ready) state.SkipWithError("clients did not all join");
+    state.counters["p50_ms"] = Percentile(r.rtts, 0.5) * 1000;
+    state.counters["p99_ms"] = Percentile(r.rtts, 0.99) * 1000;
+    state.counters["samples"] = double(r.rtts.size());
+  }
+}
+
+BENCHMARK_CAPTURE(RelayThroughput, raw_relay, true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(RelayThroughput, room_server, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(RelayLatency, raw_relay, true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(RelayLatency, room_server, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
+
+// A transport that takes everything and delivers nothing: the server alone, for memory.
+class NullTransport : public Transport {
+ public:
+  void Send(LinkId, Channel, std::span<const uint8_t>) override {}
+  void Close(LinkId) override {}
+  std::optional<TransportEvent> Poll() override { return std::nullopt; }
+};
+
+void MemoryPerRoom(benchmark::State& state) {
+  for (auto _ : state) {
+    NullTransport transport;
+    server::ServerConfig config;
+    config.seed = 1;
+    size_t before = mallinfo2().uordblks;
+    auto server = std::make_unique<server::RoomServer>(config, transport);
+    LinkId link = 1;
+    for (int r = 0; r < Rooms; ++r) {
+      for (int p = 0; p < PerRoom; ++p, ++link) {
+        server->OnEvent({TransportEvent::Kind::Connected, link, Channel::Reliable, {}}, 0);
+        server->OnEvent({TransportEvent::Kind::Received, link, Channel::Reliable,
+                         Encode(Hello{ProtocolVersion, "", "", "eu", "player", ""})},
+                        0);
+        RoomOptions o;
+        o.maxPlayers = PerRoom;
+        o.customProperties = {
+            {"Scene", Value(3)}, {"ExitLevel1", Value(7)}, {"PlayerSpeed", Value(1.0f)}};
+        server->OnEvent({TransportEvent::Kind::Received, link, Channel::Reliable,
+                         Encode(JoinOrCreateRoom{"room" + std::to_string(r), o})},
+                        0);
+      }
+    }
+    size_t after = mallinfo2().uordblks;
+    state.counters["bytes_per_room"] = double(after - before) / Rooms;
+    state.counters["players"] = double(server->Stats().players);
+  }
+}
+BENCHMARK(MemoryPerRoom)->Iterations(1);
+
+// Connect, say Hello and join a room over loopback UDP, one client at a time.
+void JoinTime(benchmark::State& state) {
+  ServerThread server(false);
+  std::string error;
+  auto transport = EnetTransport::Client(2, error);
+  int n = 0;
+  for (auto _ : state) {
+    RoomClient client(transport.get());
+    client.SetAppSettings({"", "", "eu", {{"eu", server.Address()}}});
+    client.ConnectUsingSettings(Seconds());
+    RoomOptions o;
+    o.maxPlayers = PerRoom;
+    bool asked = false;
+    double deadline = Seconds() + 5;
+    while (!client.InRoom() && Seconds() < deadline) {
+      transport->Wait(0);
+      client.Service(Seconds());
+      if (client.IsConnected() && !asked)
+        asked = client.JoinOrCreateRoom("join" + std::to_string(n++), o);
+    }
+    if (!client.InRoom()) state.SkipWithError("join failed");
+    client.Disconnect();
+  }
+}
+BENCHMARK(JoinTime)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+
+// The same, on the simulated network with no delay: the protocol's own cost.
+void JoinTimeInProcess(benchmark::State& state) {
+  SimNetwork net;
+  auto serverSide = net.Listen("sim://eu");
+  server::ServerConfig config;
+  config.seed = 1;
+  config.maxUsers = 1000000;
+  server::RoomServer server(config, *serverSide);
+  int n = 0;
+  for (auto _ : state) {
+    auto transport = net.CreateClient("c");
+    RoomClient client(transport.get());
+    client.SetAppSettings({"", "", "eu", {{"eu", "sim://eu"}}});
+    client.ConnectUsingSettings(0);
+    RoomOptions o;
+    bool asked = false;
+    for (int i = 0; i < 10 && !client.InRoom(); ++i) {
+      server.Service(0);
+      client.Service(0);
+      if (client.IsConnected() && !asked)
+        asked = client.JoinOrCreateRoom("r" + std::to_string(n++), o);
+    }
+    if (!client.InRoom()) state.SkipWithError("join failed");
+    client.Disconnect();
+    server.Service(0);
+  }
+}
+BENCHMARK(JoinTimeInProcess)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+}  // namespace
+}  // namespace egress::room
