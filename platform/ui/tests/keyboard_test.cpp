@@ -20,7 +20,10 @@ class KeyboardUser : public Component {
  private:
   Routine Run() {
     auto keyboard = app().Service<ScreenKeyboard>().Open("", KeyboardType::Default, false);
-    co_await WaitUntil([keyboard] { return keyboard->done(); });
+    // Named: GCC 12 destroys a lambda that owns its captures twice when it is a temporary
+    // inside a co_await expression.
+    WaitUntil done([keyboard] { return keyboard->done(); });
+    co_await done;
     sent.push_back(keyboard->text());
   }
 };
