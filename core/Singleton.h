@@ -21,7 +21,12 @@ class Singleton : public Component {
   // object named after the type with a fresh T on it. Needs a current device.
   static T* Instance() {
     App* app = App::Current();
-    if (app == nullptr) return nullptr;
+    return app ? Instance(*app) : nullptr;
+  }
+  // The same for a named device (components use their own).
+  static T* Instance(App& device) {
+    App* app = &device;
+    App::Scope scope(device);
     Ref<Component>& slot = app->SingletonSlot(typeid(T));
     if (!slot || slot->gameObject().IsDestroyed()) {
       if (T* found = app->FindObjectOfType<T>()) {

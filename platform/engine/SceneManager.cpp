@@ -140,6 +140,7 @@ void SceneManager::ProcessPendingLoad() {
 }
 
 bool SceneManager::Activate(PendingLoad& load) {
+  App::Scope scope(app_);
   LoadContext context;
   Scene next{++lastHandle_, load.name, load.buildIndex};
   SceneBuilder builder(app_, context);
