@@ -155,6 +155,9 @@ TEST_F(Controls, OneFieldHasTheFocusAndLosingItEndsTheEdit) {
   first->ActivateInputField();
   first->gameObject().SetActive(false);  // a panel closed over it: focus gone, no end
   EXPECT_EQ(ui.focused(), nullptr);
+  first->DeactivateInputField();  // without the focus there is no edit to end
+  second->set_interactable(true);
+  second->set_interactable(false);
   EXPECT_THAT(seen, ElementsAre("second ended 'cd'"));
 }
 
