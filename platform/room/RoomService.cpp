@@ -8,6 +8,21 @@
 
 namespace egress::room {
 
+namespace {
+
+// Components hear a pause at once; services do not, so a hidden object listens for one.
+class PauseWatcher : public Component {
+ public:
+  RoomService* service = nullptr;
+
+ protected:
+  void OnApplicationPause(bool paused) override {
+    if (service) service->OnApplicationPause(paused);
+  }
+};
+
+}  // namespace
+
 RoomService::RoomService(App& app) : app_(app) {
   client_.SetListener(this);
   hook_ = app_.AddHook(FramePhase::PreUpdate, [this] { Frame(); });
@@ -62,19 +77,37 @@ void RoomService::SetFixedRegion(const std::string& region) {
   client_.SetAppSettings(s);
 }
 
+void RoomService::WatchPause() {
+  if (watchingPause_) return;
+  watchingPause_ = true;
+  GameObject* watcher = app_.CreateObject("RoomServicePauseWatcher");
+  app_.DontDestroyOnLoad(watcher);
+  watcher->AddComponent<PauseWatcher>()->service = this;
+}
+
+void RoomService::OnApplicationPause(bool paused) {
+  if (paused == background_) return;
+  background_ = paused;
+  client_.SetInBackground(paused);
+  client_.SendOutgoingCommands();
+}
+
 bool RoomService::ConnectUsingSettings() {
+  WatchPause();
   if (offline_) return false;
   client_.SetTransport(OnlineTransport());
   return client_.ConnectUsingSettings(Now());
 }
 
 bool RoomService::ConnectToRegion(const std::string& region) {
+  WatchPause();
   if (offline_) return false;
   client_.SetTransport(OnlineTransport());
   return client_.ConnectToRegion(region, Now());
 }
 
 bool RoomService::ReconnectAndRejoin() {
+  WatchPause();
   if (offline_) return false;
   client_.SetTransport(OnlineTransport());
   return client_.ReconnectAndRejoin(Now());
@@ -114,10 +147,7 @@ double RoomService::ServerTime() const {
 
 void RoomService::Frame() {
   double now = Now();
-  if (app_.IsPaused() != background_) {
-    background_ = app_.IsPaused();
-    client_.SetInBackground(background_);
-  }
+  OnApplicationPause(app_.IsPaused());
   if (offline_) offline_->Service(now);
   client_.Service(now);
   if (offline_) offline_->Service(now);

@@ -123,6 +123,10 @@ class RoomService : public RoomClientListener {
   ClientState State() const { return client_.State(); }
   PeerState GetPeerState() const { return client_.GetPeerState(); }
 
+  // The device went to the background or came back (told at once, not at the next
+  // frame: a paused device runs no frames).
+  void OnApplicationPause(bool paused);
+
   // Used by NetworkView.
   void Register(NetworkView& view);
   void Unregister(NetworkView& view);
@@ -169,6 +173,7 @@ class RoomService : public RoomClientListener {
   void UpdateQueue();
   void DestroyLocalObjects();
   double Now() const { return app_.Time().realtime; }
+  void WatchPause();
   ClientTransport* OnlineTransport();
 
   App& app_;
@@ -177,6 +182,7 @@ class RoomService : public RoomClientListener {
   ClientTransport* injected_ = nullptr;
   std::unique_ptr<OfflineRoom> offline_;
   int hook_ = 0;
+  bool watchingPause_ = false;
   uint64_t sceneLoadedToken_ = 0;
   std::vector<RoomCallbacks*> targets_;
   std::map<int32_t, NetworkView*> views_;

@@ -142,3 +142,45 @@ TEST_F(Authority, EmptyRoomTimeToLive) {
 
 }  // namespace
 }  // namespace egress::server::testing
+
+namespace egress::server::testing {
+namespace {
+
+// Identity: a token the server no longer knows is an expired ticket (a recoverable
+// cause); a token that is not one of its tokens fails authentication; a link that never
+// says Hello is closed.
+TEST_F(Authority, IdentityAndHello) {
+  config.tokenLifetimeMs = 2000;
+  StartServer();
+  Peer& a = Enter("a", "r");
+  a.client.Disconnect();
+  RunFor(3);
+  ASSERT_TRUE(a.client.Reconnect(now));
+  ASSERT_TRUE(RunUntil([&] { return a.heard.Has("disconnected AuthenticationTicketExpired"); }));
+  EXPECT_EQ(static_cast<int>(a.client.LastCause()), 11);
+
+  auto forger = net.CreateClient("forger");  // speaks raw messages, no client on it
+  LinkId link = forger->Connect("sim://eu");
+  RunFor(0.1);
+  forger->Send(link, Channel::Reliable,
+               Encode(Hello{ProtocolVersion, "egress", "1", "eu", "f", "not-a-token"}));
+  RunFor(0.1);
+  bool refused = false;
+  while (auto e = forger->Poll()) {
+    Decoded d = Decode(e->data);
+    if (auto* bye = std::get_if<room::Disconnect>(&d.message)) {
+      refused = bye->cause == DisconnectCause::AuthenticationFailed;
+    }
+  }
+  EXPECT_TRUE(refused);
+
+  auto mute = net.CreateClient("mute");
+  mute->Connect("sim://eu");
+  RunFor(0.1);
+  size_t before = server->Stats().connections;
+  RunFor(config.helloTimeoutMs / 1000.0 + 0.5);
+  EXPECT_EQ(server->Stats().connections, before - 1);
+}
+
+}  // namespace
+}  // namespace egress::server::testing

@@ -129,6 +129,10 @@ TEST_F(RoomScenario, MasterMovesToNextActiveActor) {
   RunFor(0.2);
   EXPECT_TRUE(c.client.IsMasterClient());
   EXPECT_TRUE(d.heard.Has("master 3"));
+  // The player after a given one in actor order skips the inactive and wraps around.
+  ASSERT_NE(c.client.NextPlayer(3), nullptr);
+  EXPECT_EQ(c.client.NextPlayer(3)->actorNumber, 4);
+  EXPECT_EQ(c.client.NextPlayer(4)->actorNumber, 3);
   EXPECT_TRUE(d.heard.Has("player left 2 inactive"));
   EXPECT_TRUE(d.heard.Has("player left 1"));
   EXPECT_TRUE(a.heard.Has("left"));
@@ -298,6 +302,21 @@ TEST_F(RoomScenario, OwnershipTransferTakeoverAndRequests) {
 
 // The level the master loads is what every later joiner is told to load; calls
 // buffered on scene views belong to that level only.
+// Closing and hiding a room: every peer sees it, matchmaking stops finding it.
+TEST_F(RoomScenario, ClosedRoomIsNotJoined) {
+  Peer& a = Enter("a", "r", Options(4, {{"Scene", Value(1)}}, {"Scene"}));
+  Peer& b = Enter("b", "r");
+  b.client.SetRoomFlags(false, false);
+  RunFor(0.2);
+  EXPECT_FALSE(a.client.CurrentRoom()->options.isOpen);
+  EXPECT_FALSE(a.client.CurrentRoom()->options.isVisible);
+  Peer& c = Connect("c");
+  c.client.JoinRoom("r");
+  ASSERT_TRUE(RunUntil([&] { return c.heard.Has("join failed RoomClosed"); }));
+  c.client.JoinRandomRoom({{"Scene", Value(1)}});
+  ASSERT_TRUE(RunUntil([&] { return c.heard.Has("random failed NoMatchFound"); }));
+}
+
 TEST_F(RoomScenario, LevelFollowsTheMaster) {
   Peer& a = Enter("a", "r");
   Peer& b = Enter("b", "r");

@@ -83,6 +83,14 @@ class Heard : public RoomCallbacks {
   void OnOwnershipTransferred(NetworkView& v, int32_t previous) override {
     lines.push_back("owner of " + v.gameObject().name() + " was " + std::to_string(previous));
   }
+  void OnOwnershipRequested(NetworkView& v, int32_t requester) override {
+    lines.push_back("asked for " + v.gameObject().name() + " by " + std::to_string(requester));
+    if (grantRequests) v.TransferOwnership(requester);
+  }
+  void OnDisconnected(DisconnectCause cause) override {
+    lines.push_back(std::string("disconnected ") + DisconnectCauseName(cause));
+  }
+  bool grantRequests = false;
 };
 
 struct Device {
@@ -137,8 +145,9 @@ class AppScenario : public ::testing::Test {
     now += dt;
     net.SetTime(now);
     server->Service(now);
-    for (auto& d : devices)
-      d->app->Step(dt);
+    for (auto& d : devices) {
+      if (!d->app->IsPaused()) d->app->Step(dt);  // a device in the background runs no frames
+    }
   }
   bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10) {
     for (double end = now + maxSeconds; !done(); Step()) {
@@ -316,6 +325,60 @@ TEST_F(AppScenario, OfflineRoom) {
   EXPECT_EQ(Of("solo").back(), "Queue:StartGame");
   d.Room().SetOfflineMode(false);
   EXPECT_FALSE(d.Room().IsConnected());
+}
+
+// A device in the background asked the server to wait longer for it: a pause longer than
+// the normal time-out does not cost it its place.
+TEST_F(AppScenario, BackgroundKeepsThePlace) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  b.Room().SetKeepAliveInBackground(30000);
+  b.app->SetPaused(true);
+  RunFor(15);  // the server's own time-out is 10 s
+  EXPECT_EQ(std::count(a.heard.lines.begin(), a.heard.lines.end(), "left 2"), 0);
+  b.app->SetPaused(false);
+  RunFor(0.5);
+  EXPECT_TRUE(b.Room().InRoom());
+  EXPECT_FALSE(a.Room().CurrentRoom()->Find(2)->isInactive);
+}
+
+// A scene view destroyed through the room service is gone for later joiners too; calls
+// with missing arguments read zeros; an owner asked for a Request-mode object decides.
+TEST_F(AppScenario, SceneViewsArgumentsAndOwnershipRequests) {
+  dir.Write("levels/templates/Toy.json", R"({"template": "Toy", "object": {"name": "Toy",
+    "components": [{"type": "NetworkView", "ownership": "Request"}, {"type": "CallLog"}]}})");
+  Device& a = Enter("a");
+  a.Room().LoadLevel("Level0");
+  RunFor(0.2);
+  Device& b = Enter("b");
+  RunFor(0.3);
+  journal.clear();
+  a.Room().FindView(5)->Rpc("RPC_Test", RpcTarget::ToOthers, {Value(7)});
+  RunFor(0.2);
+  EXPECT_EQ(Of("b"), std::vector<std::string>{"Queue:RPC_Test 7 "});
+
+  GameObject* toy = a.Room().Instantiate("Toy", {}, {});
+  int32_t toyId = toy->GetComponent<NetworkView>()->ViewId();
+  RunFor(0.2);
+  b.Room().FindView(toyId)->RequestOwnership();
+  RunFor(0.2);
+  EXPECT_EQ(a.heard.lines.back(), "asked for Toy by 2");
+  EXPECT_FALSE(b.Room().FindView(toyId)->IsMine());  // refused by not answering
+  a.heard.grantRequests = true;
+  b.Room().FindView(toyId)->RequestOwnership();
+  RunFor(0.3);
+  EXPECT_TRUE(b.Room().FindView(toyId)->IsMine());
+  EXPECT_EQ(b.Room().FindView(toyId)->OwnerActorNumber(), 2);
+
+  ASSERT_TRUE(a.Room().Destroy(a.Room().FindView(5)->gameObject()));
+  RunFor(0.2);
+  EXPECT_EQ(b.Room().FindView(5), nullptr);
+  EXPECT_EQ(b.app->Find("Queue"), nullptr);
+  Device& c = Enter("c");
+  RunFor(0.3);
+  EXPECT_EQ(SceneOf(c), "Level0");
+  EXPECT_EQ(c.app->Find("Queue"), nullptr);
+  EXPECT_NE(c.Room().FindView(toyId), nullptr);
 }
 
 }  // namespace
