@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/tween/Tweens.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Dropdown.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/UiDriver.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace egress::ui {
@@ -233,6 +235,22 @@ TEST_F(Controls, ACallWhoseObjectIsGoneIsSkippedWithALogLine) {
   EXPECT_TRUE(button->Press());
   EXPECT_EQ(listened, 1);
   EXPECT_TRUE(app->log().Contains("UI call 'EventProbe.Ping' skipped: object 'Probe' is gone"));
+}
+
+TEST_F(Controls, AFadedTextIsNoLongerVisible) {
+  GameObject* note = Object("Note", canvas);
+  auto* text = note->AddComponent<Text>();
+  text->text = "<color=#FFFF00>Fuse</color> picked up";
+  UiDriver driver(*app);
+  ASSERT_EQ(driver.VisibleTexts().size(), 1u);
+  app->Service<Tweens>().FadeAlpha(*text, 0, 0.5f);
+  app->RunFor(0.25);
+  EXPECT_NEAR(text->alpha(), 0.5f, 0.05f);
+  EXPECT_EQ(driver.TextAt("Canvas/Note"), text->text);
+  app->RunFor(0.5);
+  EXPECT_EQ(text->alpha(), 0);
+  EXPECT_THAT(driver.VisibleTexts(), IsEmpty());
+  EXPECT_EQ(driver.TextAt("Canvas/Note"), "");
 }
 
 }  // namespace
