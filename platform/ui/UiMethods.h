@@ -114,37 +114,48 @@ class MethodTable {
 
   template <class R>
   MethodTable& Method(std::string name, R (T::*fn)()) {
-    UiMethod m = Base(std::move(name), ArgumentKind::None);
-    m.call = [fn](GameObject& target, const CallArgument&) {
-      if (T* t = target.GetComponent<T>()) (t->*fn)();
-    };
-    return Add(std::move(m));
+    return Bind<void>(std::move(name), [fn](T& t) { (t.*fn)(); });
+  }
+  template <class R>
+  MethodTable& Method(std::string name, R (T::*fn)() const) {
+    return Bind<void>(std::move(name), [fn](T& t) { (t.*fn)(); });
   }
   template <class R, class A>
   MethodTable& Method(std::string name, R (T::*fn)(A)) {
-    using Traits = detail::ArgumentOf<std::remove_cvref_t<A>>;
-    static_assert(Traits::Supported,
-                  "a UI method takes nothing, an int32, a float, a bool, a string, a GameObject* "
-                  "or a pointer to a component");
-    UiMethod m = Base(std::move(name), Traits::Kind);
-    if constexpr (Traits::Kind == ArgumentKind::Object) {
-      m.objectType = typeid(std::remove_pointer_t<std::remove_cvref_t<A>>);
-      m.acceptsObject = &Traits::Accepts;
-    }
-    m.call = [fn](GameObject& target, const CallArgument& a) {
-      if (T* t = target.GetComponent<T>()) (t->*fn)(Traits::Get(a));
-    };
-    return Add(std::move(m));
+    return Bind<A>(std::move(name), [fn](T& t, auto&& a) { (t.*fn)(a); });
+  }
+  template <class R, class A>
+  MethodTable& Method(std::string name, R (T::*fn)(A) const) {
+    return Bind<A>(std::move(name), [fn](T& t, auto&& a) { (t.*fn)(a); });
   }
 
  private:
-  UiMethod Base(std::string name, ArgumentKind kind) const {
+  // A method that takes A (void: nothing), called through `call`.
+  template <class A, class F>
+  MethodTable& Bind(std::string name, F call) {
     UiMethod m;
     m.typeName = typeName_;
     m.name = std::move(name);
-    m.argument = kind;
     m.hasTarget = [](GameObject& o) { return o.GetComponent<T>() != nullptr; };
-    return m;
+    if constexpr (std::is_void_v<A>) {
+      m.call = [call](GameObject& target, const CallArgument&) {
+        if (T* t = target.GetComponent<T>()) call(*t);
+      };
+    } else {
+      using Traits = detail::ArgumentOf<std::remove_cvref_t<A>>;
+      static_assert(Traits::Supported,
+                    "a UI method takes nothing, an int32, a float, a bool, a string, a "
+                    "GameObject* or a pointer to a component");
+      m.argument = Traits::Kind;
+      if constexpr (Traits::Kind == ArgumentKind::Object) {
+        m.objectType = typeid(std::remove_pointer_t<std::remove_cvref_t<A>>);
+        m.acceptsObject = &Traits::Accepts;
+      }
+      m.call = [call](GameObject& target, const CallArgument& a) {
+        if (T* t = target.GetComponent<T>()) call(*t, Traits::Get(a));
+      };
+    }
+    return Add(std::move(m));
   }
   MethodTable& Add(UiMethod m);
 

@@ -17,10 +17,15 @@ class EventProbe : public Component {
   std::vector<std::string> calls;
   void Ping() { calls.push_back("ping"); }
   void Take(float v) { calls.push_back("take " + std::to_string(static_cast<int>(v * 10))); }
+  // A const method with a result, as a query bound to a button.
+  bool Look() const { return ++looks > 0; }
+  mutable int looks = 0;
 };
 EGRESS_REGISTER_COMPONENT(EventProbe) {}
 EGRESS_REGISTER_UI_METHODS(EventProbe) {
-  methods.Method("Ping", &EventProbe::Ping).Method("Take", &EventProbe::Take);
+  methods.Method("Ping", &EventProbe::Ping)
+      .Method("Take", &EventProbe::Take)
+      .Method("Look", &EventProbe::Look);
 }
 
 namespace {
@@ -207,8 +212,10 @@ TEST_F(Controls, EventsRaiseTheFilesCallsFirstThenTheListeners) {
             "'EventProbe.Take' takes float: give \"float\"");
   EXPECT_EQ(button->onClick.AddPersistentCall(*canvas, "EventProbe.Ping"),
             "object 'Canvas' has no EventProbe");
+  EXPECT_EQ(button->onClick.AddPersistentCall(*probeObject, "EventProbe.Look"), "");
   ASSERT_TRUE(button->Press());
   EXPECT_THAT(probe->calls, ElementsAre("ping", "listener"));
+  EXPECT_EQ(probe->looks, 1);
 
   button->onClick.RemoveAllListeners();  // the bound calls stay
   probe->calls.clear();
