@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "platform/character/CharacterEvents.h"
+#include "platform/character/Health.h"
 #include "platform/character/ObjectFields.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/physics/PhysicsWorld.h"
 
 namespace egress::character {
 
@@ -234,6 +236,7 @@ bool ItemInventory::UseItem(int slot, size_t action) {
     state.loaded -= spec.ammunitionPerUse;
   }
   state.nextUse = now + spec.useInterval;
+  Shoot(spec);
   if (ammunition) {
     CharacterEvents::Raise(gameObject(), events::OnItemUseConsumableItemIdentifier, *item,
                            *ammunition, state.loaded);
@@ -241,6 +244,20 @@ bool ItemInventory::UseItem(int slot, size_t action) {
       StartReload(*item, action);
   }
   return true;
+}
+
+void ItemInventory::Shoot(const UsableAction& action) {
+  if (action.damage <= 0) return;
+  GameObject* from = firePoint.Get();
+  const Transform& muzzle = from ? from->transform() : transform();
+  Vector3 direction = muzzle.forward();
+  auto hit = app().Service<physics::PhysicsWorld>().Raycast(
+      muzzle.position(), direction, action.range, LayerMask::DefaultRaycast(),
+      physics::QueryTriggers::Ignore);
+  if (!hit) return;
+  Health* target = hit->gameObject()->GetComponentInParent<Health>();
+  if (target && &target->gameObject() != &gameObject())
+    target->Damage(action.damage, hit->point, direction, &gameObject());
 }
 
 bool ItemInventory::ReloadItem(int slot, size_t action) {
@@ -316,7 +333,9 @@ struct InventoryFields {
         .Read("ammunitionPerUse", action.ammunitionPerUse, 1, 1e9)
         .Read("useInterval", action.useInterval, 0, 1e6)
         .Read("reloadDuration", action.reloadDuration, 0, 1e6)
-        .Read("autoReload", action.autoReload);
+        .Read("autoReload", action.autoReload)
+        .Read("damage", action.damage, 0, 1e9)
+        .Read("range", action.range, 0.001, 100000);
     if (!element.Ok()) return false;
     type.actions.push_back(std::move(action));
     return true;
@@ -373,6 +392,7 @@ struct InventoryFields {
 
 EGRESS_REGISTER_COMPONENT(ItemInventory) {
   fields.Field("slotCount", &ItemInventory::slotCount, 1, 16)
+      .Field("firePoint", &ItemInventory::firePoint)
       .Custom("itemTypes", &InventoryFields::LoadTypes)
       .Custom("startingItems", &InventoryFields::LoadStartingItems);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
 
 namespace egress::character {
 
@@ -19,6 +20,8 @@ struct UsableAction {
   float useInterval = 0;       // seconds from one use to the next [>= 0]
   float reloadDuration = 0;    // seconds [>= 0]
   bool autoReload = true;      // reloads by itself when the clip runs short
+  float damage = 0;            // dealt to the Health of what a use hits; 0 shoots nothing
+  float range = 100;           // metres the shot reaches [> 0]
 };
 
 // A kind of item. Slotted items (weapons) sit in a slot of the inventory and are equipped
@@ -77,6 +80,8 @@ class Item {
 class ItemInventory : public Component {
  public:
   int slotCount = 1;  // [1, 16]
+  // Where shots start and which way they go (the camera of an avatar); empty: the object.
+  Ref<GameObject> firePoint;
 
   // A type for code that does not come from a file; false (logged) when it is malformed
   // or its name is taken.
@@ -105,7 +110,8 @@ class ItemInventory : public Component {
 
   // One use of an action of the slot's active item: false when there is none, it is
   // reloading, the use interval has not passed, or too few rounds are loaded (which starts
-  // a reload when the action reloads by itself).
+  // a reload when the action reloads by itself). An action with damage shoots a ray from
+  // the fire point along its forward and damages the Health of the first solid it hits.
   bool UseItem(int slot, size_t action = 0);
   // Starts reloading the action from the ammunition held; false when that cannot be done.
   bool ReloadItem(int slot, size_t action = 0);
@@ -133,6 +139,7 @@ class ItemInventory : public Component {
   bool NeedsReload(const Item& item, size_t action) const;
   void Adjusted(const ItemType& type, int amount);
   void Drop(const ItemType& type);
+  void Shoot(const UsableAction& action);
   bool Refuse(const std::string& why) const;
 
   std::vector<std::unique_ptr<ItemType>> types_;

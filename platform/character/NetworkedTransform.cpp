@@ -10,6 +10,9 @@
 namespace egress::character {
 
 namespace {
+// A sample stamped further ahead than this is no owner's clock but a broken or hostile peer.
+constexpr double MaxLead = 5;
+
 bool Finite(const TransformSample& s) {
   return std::isfinite(s.time) && std::isfinite(s.position.x) && std::isfinite(s.position.y) &&
          std::isfinite(s.position.z) && std::isfinite(s.rotation.x) &&
@@ -41,6 +44,12 @@ void NetworkedTransform::ReceiveSample(const TransformSample& sample) {
   if (!Finite(sample)) {
     log().Warning("networked transform of '" + gameObject().Path() +
                   "': refused a sample with a value that is not a finite number");
+    return;
+  }
+  if (TransformLink* link = Link(); link && sample.time > link->SharedTime() + MaxLead) {
+    log().Warning(
+        "networked transform of '" + gameObject().Path() + "': refused a sample stamped " +
+        std::to_string(sample.time - link->SharedTime()) + " s ahead of the shared clock");
     return;
   }
   if (sample.time <= floorTime_) return;  // older than a jump, a cleared buffer or the pose shown

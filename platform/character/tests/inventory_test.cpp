@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "platform/character/Health.h"
 #include "platform/character/ItemInventory.h"
 #include "platform/character/tests/KitTest.h"
+#include "platform/physics/BoxCollider.h"
 
 namespace egress::character::testing {
 namespace {
@@ -18,7 +20,7 @@ constexpr const char* ItemTypes = R"([
     {"name": "Shotgun", "slotted": true, "capacity": 1,
      "actions": [{"name": "Fire", "ammunitionType": "ShotgunAmmo", "clipSize": 2,
                   "ammunitionPerUse": 2, "reloadDuration": 0.5, "autoReload": false}]},
-    {"name": "Knife", "slotted": true, "actions": [{"name": "Stab"}]},
+    {"name": "Knife", "slotted": true, "actions": [{"name": "Stab", "damage": 25, "range": 1.5}]},
     {"name": "PistolAmmo", "capacity": 50},
     {"name": "ShotgunAmmo"}])";
 
@@ -115,6 +117,25 @@ TEST_F(Inventory, AnEquipTakesItsTimeUnlessImmediate) {
   EXPECT_TRUE(inventory->UseItem(1)) << "an action without ammunition always goes";
   EXPECT_TRUE(inventory->UnequipItem(1));
   EXPECT_EQ(inventory->GetActiveItem(1), nullptr);
+}
+
+TEST_F(Inventory, AUseWithDamageHurtsWhatItHitsWithinRange) {
+  auto target = [&](float z) {
+    GameObject* box = app->CreateObject("Target");
+    box->transform().set_position({0, 0, z});
+    box->AddComponent<physics::BoxCollider>()->size = {1, 1, 1};
+    Record(*box, "t");
+    return box->AddComponent<Health>();
+  };
+  Health* near = target(1.5f);  // its face 1 m ahead
+  ASSERT_TRUE(inventory->PickupItem("Knife", 1, -1, true, true));
+  ASSERT_TRUE(inventory->UseItem(0));
+  EXPECT_FLOAT_EQ(near->Value(), 75);
+  app->DestroyImmediate(&near->gameObject());
+  Health* far = target(3);  // 2.5 m ahead, beyond the knife's 1.5 m
+  ASSERT_TRUE(inventory->UseItem(0));
+  EXPECT_FLOAT_EQ(far->Value(), 100);
+  EXPECT_THAT(journal.With("t."), ElementsAre("t.OnDamage 25"));
 }
 
 TEST_F(Inventory, FiringSpendsTheClipAndReloadingRefillsItFromTheAmmunitionHeld) {

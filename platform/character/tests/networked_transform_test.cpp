@@ -128,8 +128,11 @@ TEST_F(Networked, SamplesOutOfOrderAreSortedAndBadOnesRefused) {
   follower->ReceiveSample({now, {0, 0, 0}, {}, false});
   follower->ReceiveSample({now + 0.1, {1, 0, 0}, {}, false});
   follower->ReceiveSample({now + 0.15, {NAN, 0, 0}, {}, false});
+  follower->ReceiveSample({now + 60, {500, 0, 0}, {}, false});
   EXPECT_EQ(follower->BufferedSamples(), 3u);
-  EXPECT_THAT(LogText(), HasSubstr("networked transform of 'Mirror': refused a sample"));
+  EXPECT_THAT(LogText(),
+              HasSubstr("networked transform of 'Mirror': refused a sample with a value"));
+  EXPECT_THAT(LogText(), HasSubstr("s ahead of the shared clock"));
   std::vector<float> seen;
   for (int i = 0; i < 40; ++i) {
     app->Step(1.0 / 60);
