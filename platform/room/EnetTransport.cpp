@@ -10,7 +10,9 @@ namespace egress::room {
 namespace {
 
 constexpr size_t ChannelCount = 2;
-constexpr size_t MaxPacketBytes = 1 << 20;
+// A server takes small commands; a client must take a room's whole snapshot.
+constexpr size_t MaxServerPacketBytes = 1 << 20;
+constexpr size_t MaxClientPacketBytes = 16 << 20;
 
 bool Initialise(std::string& error) {
   static std::once_flag once;
@@ -65,7 +67,7 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(const std::string& bindAddr
     error = "cannot bind " + bindAddress + ":" + std::to_string(port);
     return nullptr;
   }
-  host->maximumPacketSize = MaxPacketBytes;
+  host->maximumPacketSize = MaxServerPacketBytes;
   return std::unique_ptr<EnetTransport>(new EnetTransport(host));
 }
 
@@ -76,7 +78,7 @@ std::unique_ptr<EnetTransport> EnetTransport::Client(size_t maxLinks, std::strin
     error = "cannot open a UDP socket";
     return nullptr;
   }
-  host->maximumPacketSize = MaxPacketBytes;
+  host->maximumPacketSize = MaxClientPacketBytes;
   return std::unique_ptr<EnetTransport>(new EnetTransport(host));
 }
 

@@ -12,6 +12,7 @@ constexpr double FastPingInterval = 0.1;  // the first pings after connecting
 constexpr int FastPings = 8;
 constexpr double ConnectTimeout = 10.0;
 constexpr double ProbeTimeout = 2.0;
+constexpr size_t MaxHeldMessages = 200000;  // waiting while the message queue is off
 }  // namespace
 
 int RoomInfo::PlayerCount() const {
@@ -460,6 +461,8 @@ void RoomClient::OnTransportEvent(TransportEvent& event, double now) {
     lastPing_ = -1;
     pingsSent_ = 0;
     inbox_.push_back(std::move(decoded.message));
+  } else if (inbox_.size() >= MaxHeldMessages) {
+    Lost(DisconnectCause::LimitExceeded);  // a server flooding a paused queue
   } else {
     inbox_.push_back(std::move(decoded.message));
   }

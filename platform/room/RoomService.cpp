@@ -1,6 +1,7 @@
 #include "platform/room/RoomService.h"
 
 #include <algorithm>
+#include <set>
 
 #include "platform/engine/SceneManager.h"
 #include "platform/room/EnetTransport.h"
@@ -326,6 +327,16 @@ void RoomService::ApplySnapshot() {
   for (int32_t id : s.destroyedSceneViews) {
     if (NetworkView* v = FindView(id)) app_.Destroy(&v->gameObject());
   }
+  // After a rejoin: objects kept from before that the room no longer has are gone.
+  std::set<int32_t> live;
+  for (const auto& o : s.objects)
+    live.insert(o.viewId);
+  std::vector<NetworkView*> stale;
+  for (auto& [id, view] : views_) {
+    if (!view->IsSceneView() && !live.count(id)) stale.push_back(view);
+  }
+  for (NetworkView* v : stale)
+    app_.Destroy(&v->gameObject());
   for (const auto& o : s.objects)
     Spawn(o);
   for (const auto& call : s.bufferedCalls)

@@ -327,6 +327,59 @@ TEST_F(AppScenario, OfflineRoom) {
   EXPECT_FALSE(d.Room().IsConnected());
 }
 
+// A device that lost its link rejoins within the time-to-live: the level stays loaded,
+// its own avatar is kept (not made twice), and what went away meanwhile is removed.
+TEST_F(AppScenario, RejoinAfterATimeOut) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  a.Room().LoadLevel("Level0");
+  RunFor(0.3);
+  GameObject* avatar = b.Room().Instantiate("Kitty", {2, 0, 2}, {});
+  int32_t avatarId = avatar->GetComponent<NetworkView>()->ViewId();
+  GameObject* pet = a.Room().InstantiateRoomObject("Kitty", {}, {});
+  int32_t petId = pet->GetComponent<NetworkView>()->ViewId();
+  RunFor(0.3);
+  ASSERT_NE(b.Room().FindView(petId), nullptr);
+
+  b.Room().Client().SetTimeoutMs(2000);
+  net.SetCut("b", true);
+  ASSERT_TRUE(RunUntil([&] { return !b.Room().IsConnected(); }, 5));
+  EXPECT_EQ(b.heard.lines.back(), "disconnected ClientTimeout");
+  a.Room().Destroy(*pet);
+  RunFor(0.2);
+  net.SetCut("b", false);
+  ASSERT_TRUE(b.Room().ReconnectAndRejoin());
+  ASSERT_TRUE(RunUntil([&] { return b.Room().InRoom(); }, 5));
+  RunFor(0.2);
+  EXPECT_EQ(SceneOf(b), "Level0");
+  EXPECT_EQ(b.Room().LocalPlayer()->actorNumber, 2);
+  EXPECT_EQ(b.Room().FindView(avatarId), avatar->GetComponent<NetworkView>());
+  EXPECT_EQ(b.Room().FindView(petId), nullptr);
+  EXPECT_EQ(b.app->FindObjectsOfType<CallLog>().size(), 2u);  // the Queue and its avatar
+}
+
+// Hears raised events while it is enabled, like the level registry does.
+class EventListener : public RoomCallbackComponent {
+ public:
+  std::vector<int> codes;
+  void OnEventReceived(uint8_t code, const Value&, int32_t) override { codes.push_back(code); }
+};
+
+TEST_F(AppScenario, CallbackComponentHearsWhileEnabled) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  auto* listener = b.app->CreateObject("Registry")->AddComponent<EventListener>();
+  a.Room().RaiseEvent(15, Value(Value::Array{Value(2), Value("a")}), EventReceivers::Others);
+  RunFor(0.2);
+  listener->set_enabled(false);
+  a.Room().RaiseEvent(24, Value(), EventReceivers::All);
+  RunFor(0.2);
+  listener->set_enabled(true);
+  a.Room().RaiseEvent(25, Value(), EventReceivers::All);
+  RunFor(0.2);
+  EXPECT_EQ(listener->codes, (std::vector<int>{15, 25}));
+}
+
 // A device in the background asked the server to wait longer for it: a pause longer than
 // the normal time-out does not cost it its place.
 TEST_F(AppScenario, BackgroundKeepsThePlace) {
