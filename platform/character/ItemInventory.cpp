@@ -210,37 +210,38 @@ void ItemInventory::Equip(Item& item, bool immediate) {
 }
 
 bool ItemInventory::NeedsReload(const Item& item, size_t action) const {
-  const UsableAction& spec = item.Action(action);
+  const UsableAction& settings = item.Action(action);
   const Item::ActionState& state = item.actions_[action];
-  return !spec.ammunitionType.empty() && !state.reloading && state.loaded < spec.clipSize &&
-         GetItemTypeAmount(spec.ammunitionType) > 0;
+  return !settings.ammunitionType.empty() && !state.reloading && state.loaded < settings.clipSize &&
+         GetItemTypeAmount(settings.ammunitionType) > 0;
 }
 
 bool ItemInventory::UseItem(int slot, size_t action) {
   Item* item = GetActiveItem(slot);
   if (item == nullptr || action >= item->actions_.size()) return false;
-  const UsableAction& spec = item->Action(action);
+  const UsableAction& settings = item->Action(action);
   Item::ActionState& state = item->actions_[action];
   double now = app().Time().time;
   if (state.reloading || now < state.nextUse) return false;
   const ItemType* ammunition = nullptr;
-  if (!spec.ammunitionType.empty()) {
-    ammunition = FindItemType(spec.ammunitionType);
+  if (!settings.ammunitionType.empty()) {
+    ammunition = FindItemType(settings.ammunitionType);
     if (ammunition == nullptr)
-      return Refuse("'" + item->type_->name + "' spends '" + spec.ammunitionType +
+      return Refuse("'" + item->type_->name + "' spends '" + settings.ammunitionType +
                     "', which is no item type");
-    if (state.loaded < spec.ammunitionPerUse) {
-      if (spec.autoReload && NeedsReload(*item, action)) StartReload(*item, action);
+    if (state.loaded < settings.ammunitionPerUse) {
+      if (settings.autoReload && NeedsReload(*item, action)) StartReload(*item, action);
       return false;
     }
-    state.loaded -= spec.ammunitionPerUse;
+    state.loaded -= settings.ammunitionPerUse;
   }
-  state.nextUse = now + spec.useInterval;
-  Shoot(spec);
+  state.nextUse = now + settings.useInterval;
+  Shoot(settings);
   if (ammunition) {
     CharacterEvents::Raise(gameObject(), events::OnItemUseConsumableItemIdentifier, *item,
                            *ammunition, state.loaded);
-    if (spec.autoReload && state.loaded < spec.ammunitionPerUse && NeedsReload(*item, action))
+    if (settings.autoReload && state.loaded < settings.ammunitionPerUse &&
+        NeedsReload(*item, action))
       StartReload(*item, action);
   }
   return true;
@@ -288,11 +289,11 @@ void ItemInventory::FinishReload(const std::string& typeName, size_t action) {
   if (!state.reloading) return;
   state.reloading = false;
   state.reload = {};
-  const UsableAction& spec = item->Action(action);
-  const ItemType* ammunition = FindItemType(spec.ammunitionType);
+  const UsableAction& settings = item->Action(action);
+  const ItemType* ammunition = FindItemType(settings.ammunitionType);
   if (ammunition == nullptr) return;
   int& held = counts_[ammunition->name];
-  int moved = std::min(spec.clipSize - state.loaded, held);
+  int moved = std::min(settings.clipSize - state.loaded, held);
   if (moved <= 0) return;
   state.loaded += moved;
   held -= moved;
@@ -311,9 +312,9 @@ void ItemInventory::ReloadWhereNeeded(const ItemType& ammunition) {
   for (const auto& item : slots_) {
     if (!item || !item->equipped_) continue;
     for (size_t i = 0; i < item->actions_.size(); ++i) {
-      const UsableAction& spec = item->Action(i);
-      if (spec.autoReload && spec.ammunitionType == ammunition.name &&
-          item->actions_[i].loaded < spec.ammunitionPerUse && NeedsReload(*item, i))
+      const UsableAction& settings = item->Action(i);
+      if (settings.autoReload && settings.ammunitionType == ammunition.name &&
+          item->actions_[i].loaded < settings.ammunitionPerUse && NeedsReload(*item, i))
         StartReload(*item, i);
     }
   }
