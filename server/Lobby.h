@@ -33,6 +33,13 @@ class Lobby {
         f(*room);
     }
   }
+  template <class F>
+  void ForEach(F&& f) const {
+    for (const auto& [region, rooms] : regions_) {
+      for (const auto& room : rooms)
+        f(static_cast<const Room&>(*room));
+    }
+  }
 
  private:
   static bool Matches(const Room& room, const room::Properties& expected, int32_t expectedMax);

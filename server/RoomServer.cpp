@@ -397,7 +397,7 @@ ServerStats RoomServer::Stats() const {
   s.connections = connections_.size();
   s.rooms = lobby_.Count();
   s.players = 0;
-  const_cast<Lobby&>(lobby_).ForEach([&](Room& r) { s.players += r.ActiveCount(); });
+  lobby_.ForEach([&](const Room& r) { s.players += r.ActiveCount(); });
   return s;
 }
 
@@ -408,7 +408,7 @@ std::string RoomServer::StatusJson() const {
                         {"messagesOut", s.messagesOut}, {"bytesIn", s.bytesIn},
                         {"bytesOut", s.bytesOut},       {"refused", s.refused}};
   nlohmann::json rooms = nlohmann::json::array();
-  const_cast<Lobby&>(lobby_).ForEach([&](Room& r) {
+  lobby_.ForEach([&](const Room& r) {
     rooms.push_back({{"region", r.Region()},
                      {"name", r.Name()},
                      {"active", r.ActiveCount()},

@@ -100,7 +100,7 @@ struct LoadResult {
 class ClientThread {
  public:
   ClientThread(const std::string& address, int first, int count, bool raw)
-      : address_(address), first_(first), raw_(raw) {
+      : address_(address), raw_(raw) {
     std::string error;
     transport_ = EnetTransport::Client(count + 4, error);
     links_.resize(count);
@@ -203,7 +203,6 @@ class ClientThread {
 
   std::string address_;
   double countFrom_ = 0;
-  int first_;
   bool raw_;
   std::unique_ptr<EnetTransport> transport_;
   std::vector<Client> links_;
