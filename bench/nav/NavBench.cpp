@@ -1,0 +1,191 @@
+#include <benchmark/benchmark.h>
+
+#include <recastnavigation/DetourCrowd.h>
+#include <recastnavigation/DetourNavMeshQuery.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/engine/App.h"
+#include "platform/engine/tests/TestSupport.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavigationWorld.h"
+#include "platform/nav/detail/AgentCrowd.h"
+#include "platform/nav/detail/NavMeshData.h"
+#include "platform/nav/tests/NavTestLevels.h"
+
+namespace {
+
+using namespace egress;
+using namespace egress::nav;
+
+// From the middle of one corner room of the 100 m level to the middle of the opposite one.
+constexpr Vector3 From{5, 0, 5}, To{95, 0, 95};
+constexpr float Frame = 1.0f / 60;
+constexpr int CrowdSize = 20;
+
+// One device with the 100 m level built, shared by the query and crowd cases.
+struct Fixture {
+  egress::testing::TempDir dir;
+  App app{egress::testing::TestOptions(dir, "bench")};
+  NavigationWorld& world = app.Service<NavigationWorld>();
+  Fixture() {
+    if (!world.BuildFrom(nav::testing::Level100m().geometry, NavSettings{}))
+      throw std::runtime_error(world.lastError());
+  }
+};
+Fixture& Shared() {
+  static Fixture f;
+  return f;
+}
+
+// Start and goal of agent i: scattered over the level, each goal across it from its start.
+Vector3 Start(int i) {
+  return {5.0f + static_cast<float>((i * 37) % 10) * 10, 0,
+          5.0f + static_cast<float>((i * 53) % 10) * 10};
+}
+Vector3 Goal(int i) {
+  Vector3 s = Start(i);
+  return {100 - s.x, 0, 100 - s.z};
+}
+
+void BM_BuildNavMesh100m(benchmark::State& state) {
+  egress::testing::TempDir dir;
+  App app{egress::testing::TestOptions(dir, "bench")};
+  NavigationWorld& world = app.Service<NavigationWorld>();
+  nav::testing::Level level = nav::testing::Level100m();
+  for (auto _ : state) {
+    if (!world.BuildFrom(level.geometry, NavSettings{})) state.SkipWithError("build failed");
+  }
+  state.counters["boxes"] = static_cast<double>(level.geometry.boxes().size());
+  state.counters["polygons"] = world.PolygonCount();
+}
+BENCHMARK(BM_BuildNavMesh100m)->Unit(benchmark::kMillisecond);
+
+void BM_PathQuery100m(benchmark::State& state) {
+  NavigationWorld& world = Shared().world;
+  NavMeshPath path;
+  for (auto _ : state) {
+    world.CalculatePath(From, To, path);
+    benchmark::DoNotOptimize(path.corners.data());
+  }
+  if (path.status != NavMeshPathStatus::PathComplete) state.SkipWithError("no complete path");
+  state.counters["corners"] = static_cast<double>(path.corners.size());
+  state.counters["metres"] = path.Length();
+}
+BENCHMARK(BM_PathQuery100m)->Unit(benchmark::kMicrosecond);
+
+// The same query made straight on Detour: nearest polygons, the polygon path, the corners.
+void BM_PathQuery100m_Raw(benchmark::State& state) {
+  const detail::NavMeshData& mesh = *Shared().world.meshData();
+  const dtNavMeshQuery& q = mesh.query();
+  float ext[3], from[3], to[3], a[3], b[3];
+  detail::ToDetour(mesh.PointExtents(), ext);
+  detail::ToDetour(From, from);
+  detail::ToDetour(To, to);
+  std::vector<dtPolyRef> polys(detail::NavMeshData::MaxPathPolys);
+  std::vector<float> corners(detail::NavMeshData::MaxCorners * 3);
+  int polyCount = 0, cornerCount = 0;
+  for (auto _ : state) {
+    dtPolyRef start = 0, end = 0;
+    q.findNearestPoly(from, ext, &mesh.filter(), &start, a);
+    q.findNearestPoly(to, ext, &mesh.filter(), &end, b);
+    q.findPath(start, end, a, b, &mesh.filter(), polys.data(), &polyCount,
+               detail::NavMeshData::MaxPathPolys);
+    q.findStraightPath(a, b, polys.data(), polyCount, corners.data(), nullptr, nullptr,
+                       &cornerCount, detail::NavMeshData::MaxCorners);
+    benchmark::DoNotOptimize(corners.data());
+  }
+  state.counters["polys"] = polyCount;
+  state.counters["corners"] = cornerCount;
+}
+BENCHMARK(BM_PathQuery100m_Raw)->Unit(benchmark::kMicrosecond);
+
+// 20 agents walking across the level; one agent update, as the frame loop runs it.
+void BM_CrowdUpdate20(benchmark::State& state) {
+  Fixture f;
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < CrowdSize; ++i)
+    agents.push_back(f.app.CreateObject("Agent")->AddComponent<NavMeshAgent>());
+  // Every agent back at its start, heading for its goal, past the first path searches.
+  auto restart = [&] {
+    for (int i = 0; i < CrowdSize; ++i) {
+      agents[static_cast<size_t>(i)]->Warp(Start(i));
+      agents[static_cast<size_t>(i)]->SetDestination(Goal(i));
+    }
+    for (int i = 0; i < 120; ++i)
+      f.world.UpdateAgents(Frame);
+  };
+  restart();
+  long frames = 0;
+  for (auto _ : state) {
+    f.world.UpdateAgents(Frame);
+    if (++frames % 600 == 0) {  // every 10 s of walking, so nobody runs out of path
+      state.PauseTiming();
+      restart();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["agents"] = f.world.crowd()->Count();
+}
+BENCHMARK(BM_CrowdUpdate20)->Unit(benchmark::kMicrosecond);
+
+// The same 20 agents on a crowd of Detour's own, with the same parameters.
+void BM_CrowdUpdate20_Raw(benchmark::State& state) {
+  const detail::NavMeshData& mesh = *Shared().world.meshData();
+  std::unique_ptr<dtCrowd, detail::CrowdDeleter> crowd(dtAllocCrowd());
+  crowd->init(32, 2.0f, &mesh.mesh());
+  dtCrowdAgentParams p{};
+  p.radius = 0.4f;
+  p.height = 1.8f;
+  p.maxAcceleration = 8;
+  p.maxSpeed = 3.5f;
+  p.collisionQueryRange = p.radius * 12;
+  p.pathOptimizationRange = p.radius * 30;
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_OPTIMIZE_VIS |
+                  DT_CROWD_OPTIMIZE_TOPO;
+  dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
+  avoid.adaptiveDivs = 7;
+  avoid.adaptiveRings = 2;
+  avoid.adaptiveDepth = 3;
+  crowd->setObstacleAvoidanceParams(0, &avoid);
+  for (int area = 0; area < DT_MAX_AREAS; ++area)
+    crowd->getEditableFilter(0)->setAreaCost(area, detail::NavMeshData::AreaCost);
+  float ext[3];
+  detail::ToDetour(mesh.PointExtents(), ext);
+  auto send = [&] {
+    for (int i = 0; i < CrowdSize; ++i) {
+      dtPolyRef ref = 0;
+      float pos[3], at[3];
+      detail::ToDetour(Goal(i), pos);
+      mesh.query().findNearestPoly(pos, ext, &mesh.filter(), &ref, at);
+      crowd->requestMoveTarget(i, ref, at);
+    }
+  };
+  // Every agent back at its start, heading for its goal, past the first path searches.
+  auto restart = [&] {
+    for (int i = 0; i < CrowdSize; ++i) {
+      crowd->removeAgent(i);
+      float pos[3];
+      detail::ToDetour(Start(i), pos);
+      crowd->addAgent(pos, &p);
+    }
+    send();
+    for (int i = 0; i < 120; ++i)
+      crowd->update(Frame, nullptr);
+  };
+  restart();
+  long frames = 0;
+  for (auto _ : state) {
+    crowd->update(Frame, nullptr);
+    if (++frames % 600 == 0) {
+      state.PauseTiming();
+      restart();
+      state.ResumeTiming();
+    }
+  }
+  state.counters["agents"] = crowd->getAgentCount();
+}
+BENCHMARK(BM_CrowdUpdate20_Raw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "platform/nav/NavigationWorld.h"
+
+#include <algorithm>
+
+#include "platform/engine/App.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/detail/AgentCrowd.h"
+#include "platform/nav/detail/NavMeshBuild.h"
+#include "platform/nav/detail/NavMeshData.h"
+#include "platform/nav/detail/SceneNavSettings.h"
+
+namespace egress::nav {
+
+namespace {
+
+void GatherFrom(GameObject& object, NavGeometryBuilder& builder) {
+  if (!object.activeInHierarchy()) return;
+  if (object.isStatic()) {
+    for (const auto& component : object.Components()) {
+      auto* source = dynamic_cast<const NavGeometry*>(component.get());
+      if (source && component->enabled() && !object.IsDestroyed())
+        source->AppendNavGeometry(builder);
+    }
+  }
+  for (GameObject* child : object.children())
+    GatherFrom(*child, builder);
+}
+
+}  // namespace
+
+NavigationWorld::NavigationWorld(App& app) : app_(app) {
+  sceneLoadedToken_ = app_.scenes().sceneLoaded.Subscribe(
+      [this](Scene scene, LoadSceneMode) { OnSceneLoaded(scene); });
+  hook_ = app_.AddHook(FramePhase::PostUpdate,
+                       [this] { UpdateAgents(static_cast<float>(app_.Time().deltaTime)); });
+  // Made while a scene is already there (the first agent of a scene being enabled): that
+  // scene's mesh is built now, and its load notice finds it done.
+  OnSceneLoaded(app_.scenes().GetActiveScene());
+}
+
+NavigationWorld::~NavigationWorld() {
+  app_.scenes().sceneLoaded.Unsubscribe(sceneLoadedToken_);
+  app_.RemoveHook(hook_);
+  for (NavMeshAgent* agent : agents_) {
+    agent->crowdIndex_ = -1;
+    agent->world_ = nullptr;
+  }
+}
+
+void NavigationWorld::SetGatherer(Gatherer gatherer) {
+  gatherer_ = std::move(gatherer);
+}
+
+void NavigationWorld::GatherStaticGeometry(App& app, NavGeometryBuilder& builder) {
+  for (int handle : {app.scenes().GetActiveScene().handle, app.scenes().PersistentSceneHandle()})
+    for (GameObject* root : app.RootObjects(handle))
+      GatherFrom(*root, builder);
+}
+
+void NavigationWorld::OnSceneLoaded(const Scene& scene) {
+  if (!scene.IsValid() || scene.handle == sceneHandle_) return;
+  Build();
+}
+
+bool NavigationWorld::Build() {
+  const Scene scene = app_.scenes().GetActiveScene();
+  NavSettings settings = detail::SceneNavSettings(app_, scene);
+  NavGeometryBuilder geometry;
+  (gatherer_ ? gatherer_ : GatherStaticGeometry)(app_, geometry);
+  if (geometry.empty()) {
+    // A menu or an empty scene: nothing to walk on.
+    settings_ = settings;
+    lastError_.clear();
+    Install(nullptr);
+    return true;
+  }
+  bool built = BuildFrom(geometry, settings);
+  if (!built)
+    app_.log().Error("Scene '" + scene.name + "': the nav mesh could not be built: " + lastError_);
+  return built;
+}
+
+bool NavigationWorld::BuildFrom(const NavGeometryBuilder& geometry, const NavSettings& settings) {
+  settings_ = settings;
+  detail::NavBuildStats stats;
+  auto mesh = detail::BuildNavMesh(geometry, settings, lastError_, &stats);
+  Install(std::move(mesh));
+  return mesh_ != nullptr;
+}
+
+void NavigationWorld::Clear() {
+  Install(nullptr);
+}
+
+void NavigationWorld::Install(std::unique_ptr<detail::NavMeshData> mesh) {
+  sceneHandle_ = app_.scenes().GetActiveScene().handle;
+  for (NavMeshAgent* agent : agents_)
+    agent->crowdIndex_ = -1;
+  crowd_.reset();
+  mesh_ = std::move(mesh);
+  if (mesh_) {
+    crowd_ = std::make_unique<detail::AgentCrowd>(*mesh_);
+    for (NavMeshAgent* agent : agents_)
+      crowd_->Place(*agent,
+                    agent->updatePosition ? agent->transform().position() : agent->position_);
+  }
+  meshChanged.Raise();
+}
+
+bool NavigationWorld::HasMesh() const {
+  return mesh_ != nullptr;
+}
+
+int NavigationWorld::PolygonCount() const {
+  return mesh_ ? mesh_->PolygonCount() : 0;
+}
+
+bool NavigationWorld::SamplePosition(Vector3 point, float maxDistance, NavMeshHit& hit) const {
+  hit = {};
+  return mesh_ && mesh_->SamplePosition(point, maxDistance, hit);
+}
+
+bool NavigationWorld::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
+  path.ClearCorners();
+  return mesh_ && mesh_->FindPath(from, to, path) != NavMeshPathStatus::PathInvalid;
+}
+
+bool NavigationWorld::Raycast(Vector3 from, Vector3 to, NavMeshHit& hit) const {
+  hit = {};
+  if (!mesh_) {
+    hit.hit = true;
+    hit.position = from;
+    return true;
+  }
+  return mesh_->Raycast(from, to, hit);
+}
+
+void NavigationWorld::UpdateAgents(float dt) {
+  if (crowd_ && dt > 0) crowd_->Update(dt);
+}
+
+void NavigationWorld::Register(NavMeshAgent& agent) {
+  if (std::find(agents_.begin(), agents_.end(), &agent) != agents_.end()) return;
+  agents_.push_back(&agent);
+  agent.position_ = agent.transform().position();
+  if (crowd_) crowd_->Place(agent, agent.position_);
+}
+
+void NavigationWorld::Unregister(NavMeshAgent& agent) {
+  std::erase(agents_, &agent);
+  if (crowd_) crowd_->Remove(agent);
+  agent.crowdIndex_ = -1;
+  agent.hasDestination_ = agent.requestQueued_ = agent.awaitingPath_ = agent.pathFailed_ = false;
+}
+
+}  // namespace egress::nav

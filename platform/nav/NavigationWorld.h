@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Event.h"
+#include "platform/math/Vector3.h"
+#include "platform/nav/NavGeometry.h"
+#include "platform/nav/NavPath.h"
+#include "platform/nav/NavSettings.h"
+
+namespace egress {
+class App;
+struct Scene;
+}  // namespace egress
+
+namespace egress::nav {
+
+class NavMeshAgent;
+namespace detail {
+class AgentCrowd;
+class NavMeshData;
+}  // namespace detail
+
+// The nav mesh of a device's active scene and the agents that walk it: a service,
+// app.Service<NavigationWorld>(). When a scene has loaded, its walkable geometry is
+// gathered (by default from every enabled NavGeometry component on an active object
+// marked static) and built into a mesh for the agent size of the scene file's
+// "settings": {"navigation": {...}} (see NavSettings). The mesh stays until the next scene
+// load or the next build. Every frame, after the components' Update (the PostUpdate
+// phase), the enabled agents steer and move.
+class NavigationWorld {
+ public:
+  explicit NavigationWorld(App& app);
+  ~NavigationWorld();
+  NavigationWorld(const NavigationWorld&) = delete;
+  NavigationWorld& operator=(const NavigationWorld&) = delete;
+
+  // What a scene contributes to its nav mesh; the default is GatherStaticGeometry.
+  using Gatherer = std::function<void(App&, NavGeometryBuilder&)>;
+  void SetGatherer(Gatherer gatherer);
+  static void GatherStaticGeometry(App& app, NavGeometryBuilder& builder);
+
+  // Builds the active scene's mesh now, from its gathered geometry and its settings.
+  bool Build();
+  // Builds a mesh from given geometry; it serves the active scene until the next load.
+  // False (and no mesh) with lastError() set when the geometry is bad or too large.
+  bool BuildFrom(const NavGeometryBuilder& geometry, const NavSettings& settings);
+  void Clear();
+  bool HasMesh() const;
+  // The settings of the current mesh (the defaults before any build).
+  const NavSettings& settings() const { return settings_; }
+  const std::string& lastError() const { return lastError_; }
+  int PolygonCount() const;
+  // Raised after every build or clear; agents have been put back on the new mesh.
+  Event<> meshChanged;
+
+  // The mesh point nearest to point, no farther than maxDistance.
+  bool SamplePosition(Vector3 point, float maxDistance, NavMeshHit& hit) const;
+  // A path between two points (each on the mesh within an agent's reach); false when it
+  // is invalid.
+  bool CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const;
+  // Walks a straight line over the mesh from `from` towards `to` (over the ground); true
+  // when the edge of the mesh stops it first, with where in hit.
+  bool Raycast(Vector3 from, Vector3 to, NavMeshHit& hit) const;
+
+  // One step of every agent; the frame loop calls it with the frame's deltaTime.
+  void UpdateAgents(float dt);
+  int AgentCount() const { return static_cast<int>(agents_.size()); }
+
+  // For the module's own agents and benchmarks.
+  void Register(NavMeshAgent& agent);
+  void Unregister(NavMeshAgent& agent);
+  detail::AgentCrowd* crowd() const { return crowd_.get(); }
+  const detail::NavMeshData* meshData() const { return mesh_.get(); }
+  App& app() const { return app_; }
+
+ private:
+  void OnSceneLoaded(const Scene& scene);
+  void Install(std::unique_ptr<detail::NavMeshData> mesh);
+
+  App& app_;
+  Gatherer gatherer_;
+  NavSettings settings_;
+  std::string lastError_;
+  std::unique_ptr<detail::NavMeshData> mesh_;
+  std::unique_ptr<detail::AgentCrowd> crowd_;
+  std::vector<NavMeshAgent*> agents_;  // enabled agents, on the mesh or not
+  int sceneHandle_ = 0;                // the scene the mesh is for
+  uint64_t sceneLoadedToken_ = 0;
+  int hook_ = 0;
+};
+
+}  // namespace egress::nav

@@ -1,0 +1,294 @@
+#include "platform/nav/detail/NavMeshBuild.h"
+
+#include <recastnavigation/DetourNavMeshBuilder.h>
+#include <recastnavigation/Recast.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "platform/math/Mathf.h"
+#include "platform/nav/detail/NavVoxelInput.h"
+
+namespace egress::nav::detail {
+
+namespace {
+
+// Recast reports its failures through a context object; we keep the first error.
+class BuildContext : public rcContext {
+ public:
+  BuildContext() : rcContext(true) { enableTimer(false); }
+  std::string firstError;
+
+ protected:
+  void doLog(const rcLogCategory category, const char* msg, const int len) override {
+    if (category == RC_LOG_ERROR && firstError.empty()) firstError.assign(msg, len > 0 ? len : 0);
+  }
+};
+
+struct RecastDeleter {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+  void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+template <class T>
+using RecastPtr = std::unique_ptr<T, RecastDeleter>;
+
+// Polygons of the mesh carry this flag; the query filter asks for it.
+constexpr unsigned short WalkableFlag = 1;
+// Tile and polygon ids share 22 bits of a polygon reference.
+constexpr int ReferenceBits = 22;
+constexpr int MinPolygonBits = 10;
+// Threads that build tiles at once.
+constexpr int MaxThreads = 8;
+
+struct TileGrid {
+  rcConfig cfg{};  // per-tile configuration; bmin/bmax set for each tile
+  float origin[3];
+  float top;
+  int tilesX = 0, tilesZ = 0;
+  int polygonBits = 0;
+};
+
+std::string TileGridFor(const NavSettings& s, const Bounds& bounds, TileGrid& grid) {
+  rcConfig& c = grid.cfg;
+  c.cs = s.EffectiveCellSize();
+  c.ch = s.EffectiveCellHeight();
+  c.walkableSlopeAngle = s.agentMaxSlope;
+  c.walkableHeight = static_cast<int>(std::ceil(s.agentHeight / c.ch - 1e-3f));
+  c.walkableClimb = static_cast<int>(std::floor(s.agentMaxClimb / c.ch + 1e-3f));
+  c.walkableRadius = static_cast<int>(std::ceil(s.agentRadius / c.cs - 1e-3f));
+  c.maxEdgeLen = static_cast<int>(12 / c.cs);
+  c.maxSimplificationError = 1.3f;
+  c.minRegionArea = 8 * 8;
+  c.mergeRegionArea = 20 * 20;
+  c.maxVertsPerPoly = 6;
+  c.tileSize = s.tileSize;
+  c.borderSize = c.walkableRadius + 3;
+  c.width = c.height = c.tileSize + c.borderSize * 2;
+  c.detailSampleDist = c.cs * 6;
+  c.detailSampleMaxError = c.ch;
+
+  Vector3 lo = bounds.Min(), hi = bounds.Max();
+  ToDetour(lo, grid.origin);
+  grid.top = hi.y + s.agentHeight;
+  float tileWidth = static_cast<float>(c.tileSize) * c.cs;
+  grid.tilesX = std::max(1, static_cast<int>(std::ceil((hi.x - lo.x) / tileWidth)));
+  grid.tilesZ = std::max(1, static_cast<int>(std::ceil((hi.z - lo.z) / tileWidth)));
+  if (grid.top - lo.y > c.ch * static_cast<float>(RC_SPAN_MAX_HEIGHT))
+    return "nav geometry is " + std::to_string(hi.y - lo.y) + " m high; with cells of " +
+           std::to_string(c.ch) + " m it may be at most " +
+           std::to_string(c.ch * RC_SPAN_MAX_HEIGHT - s.agentHeight) + " m";
+  long tiles = static_cast<long>(grid.tilesX) * grid.tilesZ;
+  int tileBits = 0;
+  while ((1L << tileBits) < tiles)
+    ++tileBits;
+  grid.polygonBits = ReferenceBits - tileBits;
+  if (grid.polygonBits < MinPolygonBits)
+    return "nav geometry spans " + std::to_string(static_cast<int>(hi.x - lo.x)) + " x " +
+           std::to_string(static_cast<int>(hi.z - lo.z)) + " m, " + std::to_string(tiles) +
+           " tiles; raise \"tileSize\" or \"cellSize\"";
+  return {};
+}
+
+void SetTileBounds(TileGrid& grid, int tx, int tz) {
+  rcConfig& c = grid.cfg;
+  float tileWidth = static_cast<float>(c.tileSize) * c.cs;
+  float border = static_cast<float>(c.borderSize) * c.cs;
+  c.bmin[0] = grid.origin[0] + static_cast<float>(tx) * tileWidth - border;
+  c.bmin[1] = grid.origin[1];
+  c.bmin[2] = grid.origin[2] + static_cast<float>(tz) * tileWidth - border;
+  c.bmax[0] = grid.origin[0] + static_cast<float>(tx + 1) * tileWidth + border;
+  c.bmax[1] = grid.top;
+  c.bmax[2] = grid.origin[2] + static_cast<float>(tz + 1) * tileWidth + border;
+}
+
+// The heightfield of one tile with its border: the voxels of every solid and surface that
+// reach into it, filtered down to where an agent can stand.
+RecastPtr<rcHeightfield> Voxelise(BuildContext& ctx, const rcConfig& c, const VoxelInput& input) {
+  RecastPtr<rcHeightfield> hf(rcAllocHeightfield());
+  if (!hf || !rcCreateHeightfield(&ctx, *hf, c.width, c.height, c.bmin, c.bmax, c.cs, c.ch))
+    return nullptr;
+  if (!input.Rasterise(ctx, *hf, c.walkableClimb)) return nullptr;
+  rcFilterLowHangingWalkableObstacles(&ctx, c.walkableClimb, *hf);
+  rcFilterLedgeSpans(&ctx, c.walkableHeight, c.walkableClimb, *hf);
+  rcFilterWalkableLowHeightSpans(&ctx, c.walkableHeight, *hf);
+  return hf;
+}
+
+struct TileMeshes {
+  RecastPtr<rcPolyMesh> poly;
+  RecastPtr<rcPolyMeshDetail> detail;
+};
+
+// Walkable voxels to convex polygons with their height detail; empty when nothing in the
+// tile is walkable.
+bool Polygonise(BuildContext& ctx, const rcConfig& c, rcHeightfield& hf, TileMeshes& out) {
+  RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
+  if (!chf || !rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, hf, *chf))
+    return false;
+  if (chf->spanCount == 0) return true;
+  if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return false;
+  if (!rcBuildDistanceField(&ctx, *chf)) return false;
+  if (!rcBuildRegions(&ctx, *chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return false;
+  RecastPtr<rcContourSet> contours(rcAllocContourSet());
+  if (!contours || !rcBuildContours(&ctx, *chf, c.maxSimplificationError, c.maxEdgeLen, *contours))
+    return false;
+  if (contours->nconts == 0) return true;
+  out.poly.reset(rcAllocPolyMesh());
+  out.detail.reset(rcAllocPolyMeshDetail());
+  if (!out.poly || !out.detail || !rcBuildPolyMesh(&ctx, *contours, c.maxVertsPerPoly, *out.poly))
+    return false;
+  return rcBuildPolyMeshDetail(&ctx, *out.poly, *chf, c.detailSampleDist, c.detailSampleMaxError,
+                               *out.detail);
+}
+
+// Detour's tile data for one tile's polygons; null (and no error) for a tile without any.
+bool TileData(const rcConfig& c, const NavSettings& s, int tx, int tz, TileMeshes& m,
+              unsigned char*& data, int& size) {
+  data = nullptr;
+  size = 0;
+  rcPolyMesh& pm = *m.poly;
+  if (pm.npolys == 0) return true;
+  std::vector<unsigned short> flags(static_cast<size_t>(pm.npolys), WalkableFlag);
+  dtNavMeshCreateParams p{};
+  p.verts = pm.verts;
+  p.vertCount = pm.nverts;
+  p.polys = pm.polys;
+  p.polyAreas = pm.areas;
+  p.polyFlags = flags.data();
+  p.polyCount = pm.npolys;
+  p.nvp = pm.nvp;
+  p.detailMeshes = m.detail->meshes;
+  p.detailVerts = m.detail->verts;
+  p.detailVertsCount = m.detail->nverts;
+  p.detailTris = m.detail->tris;
+  p.detailTriCount = m.detail->ntris;
+  p.walkableHeight = s.agentHeight;
+  p.walkableRadius = s.agentRadius;
+  p.walkableClimb = s.agentMaxClimb;
+  p.tileX = tx;
+  p.tileY = tz;
+  rcVcopy(p.bmin, pm.bmin);
+  rcVcopy(p.bmax, pm.bmax);
+  p.cs = c.cs;
+  p.ch = c.ch;
+  p.buildBvTree = true;
+  return dtCreateNavMeshData(&p, &data, &size);
+}
+
+std::unique_ptr<dtNavMesh, NavMeshDeleter> EmptyMesh(const TileGrid& grid, std::string& error) {
+  std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh(dtAllocNavMesh());
+  dtNavMeshParams params{};
+  rcVcopy(params.orig, grid.origin);
+  params.tileWidth = params.tileHeight = static_cast<float>(grid.cfg.tileSize) * grid.cfg.cs;
+  params.maxTiles = 1 << (ReferenceBits - grid.polygonBits);
+  params.maxPolys = 1 << grid.polygonBits;
+  if (!mesh || dtStatusFailed(mesh->init(&params))) {
+    error = "out of memory for the nav mesh";
+    return nullptr;
+  }
+  return mesh;
+}
+
+// One tile's result: Detour tile data (null for a tile without polygons) or an error.
+struct TileResult {
+  unsigned char* data = nullptr;
+  int size = 0;
+  int polygons = 0;
+  std::string error;
+};
+
+std::string TileName(int tx, int tz) {
+  return "nav mesh tile " + std::to_string(tx) + "," + std::to_string(tz);
+}
+
+TileResult BuildTile(TileGrid grid, const NavSettings& s, const VoxelInput& input, int tx, int tz) {
+  TileResult out;
+  SetTileBounds(grid, tx, tz);
+  const rcConfig& c = grid.cfg;
+  if (!input.Touches(c.bmin, c.bmax)) return out;
+  BuildContext ctx;
+  auto hf = Voxelise(ctx, c, input);
+  TileMeshes meshes;
+  if (!hf || !Polygonise(ctx, c, *hf, meshes)) {
+    out.error = TileName(tx, tz) +
+                " failed: " + (ctx.firstError.empty() ? "out of memory" : ctx.firstError);
+    return out;
+  }
+  if (!meshes.poly || meshes.poly->npolys == 0) return out;
+  if (meshes.poly->npolys > (1 << grid.polygonBits)) {
+    out.error = TileName(tx, tz) + " has " + std::to_string(meshes.poly->npolys) +
+                " polygons; lower \"tileSize\"";
+    return out;
+  }
+  if (!TileData(c, s, tx, tz, meshes, out.data, out.size))
+    out.error = TileName(tx, tz) + " could not be stored";
+  out.polygons = meshes.poly->npolys;
+  return out;
+}
+
+// Every tile, built on a few threads at once (tiles share nothing but the read-only
+// input); results in tile order, so the mesh is the same however the work was shared.
+std::vector<TileResult> BuildTiles(const TileGrid& grid, const NavSettings& s,
+                                   const VoxelInput& input) {
+  const int count = grid.tilesX * grid.tilesZ;
+  std::vector<TileResult> results(static_cast<size_t>(count));
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int i = next++; i < count; i = next++)
+      results[static_cast<size_t>(i)] = BuildTile(grid, s, input, i % grid.tilesX, i / grid.tilesX);
+  };
+  int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxThreads);
+  threads = std::min(threads, count);
+  std::vector<std::thread> helpers;
+  for (int t = 1; t < threads; ++t)
+    helpers.emplace_back(work);
+  work();
+  for (std::thread& h : helpers)
+    h.join();
+  return results;
+}
+
+}  // namespace
+
+std::unique_ptr<NavMeshData> BuildNavMesh(const NavGeometryBuilder& geometry,
+                                          const NavSettings& settings, std::string& error,
+                                          NavBuildStats* statsOut) {
+  error = geometry.Validate();
+  if (!error.empty()) return nullptr;
+  if (geometry.empty()) {
+    error = "there is no nav geometry";
+    return nullptr;
+  }
+  TileGrid grid;
+  error = TileGridFor(settings, geometry.WorldBounds(), grid);
+  if (!error.empty()) return nullptr;
+  auto mesh = EmptyMesh(grid, error);
+  if (!mesh) return nullptr;
+
+  VoxelInput input(geometry, settings);
+  std::vector<TileResult> tiles = BuildTiles(grid, settings, input);
+  NavBuildStats stats;
+  for (TileResult& tile : tiles) {
+    if (error.empty() && !tile.error.empty()) error = tile.error;
+    if (!tile.data) continue;
+    if (!error.empty() ||
+        dtStatusFailed(mesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(tile.data);
+      if (error.empty()) error = "a nav mesh tile was refused";
+      continue;
+    }
+    ++stats.tiles;
+    stats.polygons += tile.polygons;
+  }
+  if (!error.empty()) return nullptr;
+  if (statsOut) *statsOut = stats;
+  return std::make_unique<NavMeshData>(std::move(mesh), settings);
+}
+
+}  // namespace egress::nav::detail
