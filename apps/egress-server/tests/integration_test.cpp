@@ -95,8 +95,14 @@ class Integration : public ::testing::Test {
   std::vector<std::unique_ptr<UdpPeer>> peers;
 
   void Start(std::vector<std::string> extra = {}, std::string output = "/dev/null") {
-    server = std::make_unique<ServerProcess>(extra, output);
-    ASSERT_GT(server->Pid(), 0);
+    // The free port may be taken between the look-up and the bind: try another.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      server = std::make_unique<ServerProcess>(extra, output);
+      ASSERT_GT(server->Pid(), 0);
+      usleep(100000);
+      if (!server->Exited()) return;
+    }
+    FAIL() << "egress-server did not start";
   }
 
   UdpPeer& Add(const std::string& nick) {
