@@ -27,6 +27,12 @@ struct RoutineHandle {
 //   RoutineHandle h = StartRoutine(Blink(light));
 //
 // Awaiting another Routine runs it to its end as part of this one.
+//
+// With GCC 12, a lambda temporary inside a co_await expression can be destroyed twice; a
+// predicate that captures an owning object (a shared_ptr, a string) must be named first:
+//   WaitUntil ready([chat] { return chat->done(); });
+//   co_await ready;
+// Predicates that capture only pointers and references are safe written inline.
 class [[nodiscard]] Routine {
  public:
   struct promise_type;

@@ -150,7 +150,10 @@ std::optional<Color> Color::FromHex(std::string_view hex) {
 }
 
 std::string Color::ToHex() const {
-  auto byte = [](float v) { return static_cast<int>(std::lround(mathf::Clamp01(v) * 255.0f)); };
+  // In double: 0.9f * 255 is 229.49..., which float arithmetic would round up to 230.
+  auto byte = [](float v) {
+    return static_cast<int>(std::lround(static_cast<double>(mathf::Clamp01(v)) * 255.0));
+  };
   char text[8];
   std::snprintf(text, sizeof text, "%02X%02X%02X", byte(r), byte(g), byte(b));
   return text;

@@ -49,6 +49,7 @@ TEST(Quaternion, SlerpEndsExactlyAndHalfwayIsHalfTheAngle) {
 
 TEST(Color, HexParsesSixAndEightDigitsAndRefusesTheRest) {
   EXPECT_EQ(Color::FromHex("#03FF00")->ToHex(), "03FF00");
+  EXPECT_EQ(Color(0.7f, 0.8f, 0.9f).ToHex(), "B2CCE5");
   EXPECT_NEAR(Color::FromHex("FFFF0080")->a, 128.0f / 255.0f, 1e-6f);
   for (const char* bad : {"", "#12345", "#GG0000", "1234567", "#1234567890"})
     EXPECT_FALSE(Color::FromHex(bad).has_value()) << bad;
