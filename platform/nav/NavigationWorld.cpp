@@ -31,6 +31,11 @@ void GatherFrom(GameObject& object, NavGeometryBuilder& builder) {
 NavigationWorld::NavigationWorld(App& app) : app_(app) {
   sceneLoadedToken_ = app_.scenes().sceneLoaded.Subscribe(
       [this](Scene scene, LoadSceneMode) { OnSceneLoaded(scene); });
+  // The old scene's mesh goes before the new scene's agents are enabled, or they would be
+  // put down on it (and their objects moved) before their own mesh is built.
+  sceneChangedToken_ = app_.scenes().activeSceneChanged.Subscribe([this](Scene, Scene) {
+    if (mesh_) Install(nullptr);
+  });
   hook_ = app_.AddHook(FramePhase::PostUpdate,
                        [this] { UpdateAgents(static_cast<float>(app_.Time().deltaTime)); });
   // Made while a scene is already there (the first agent of a scene being enabled): that
@@ -40,6 +45,7 @@ NavigationWorld::NavigationWorld(App& app) : app_(app) {
 
 NavigationWorld::~NavigationWorld() {
   app_.scenes().sceneLoaded.Unsubscribe(sceneLoadedToken_);
+  app_.scenes().activeSceneChanged.Unsubscribe(sceneChangedToken_);
   app_.RemoveHook(hook_);
   for (NavMeshAgent* agent : agents_) {
     agent->crowdIndex_ = -1;

@@ -89,7 +89,7 @@ class NavigationWorld {
   std::unique_ptr<detail::AgentCrowd> crowd_;
   std::vector<NavMeshAgent*> agents_;  // enabled agents, on the mesh or not
   int sceneHandle_ = 0;                // the scene the mesh is for
-  uint64_t sceneLoadedToken_ = 0;
+  uint64_t sceneLoadedToken_ = 0, sceneChangedToken_ = 0;
   int hook_ = 0;
 };
 

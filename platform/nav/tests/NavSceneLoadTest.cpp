@@ -103,6 +103,22 @@ TEST_F(NavSceneTest, BadSettingsAreNamedAndDefaultsUsed) {
   EXPECT_EQ(ThroughTheDoor(), NavMeshPathStatus::PathComplete);
 }
 
+// The next scene's agents are put down on the next scene's mesh only: an agent standing
+// where the last scene had a wall stays where its file puts it.
+TEST_F(NavSceneTest, AgentsOfTheNextSceneAreNotPutOnTheLastMesh) {
+  Load(SceneText("{}"));
+  ASSERT_TRUE(app.Service<NavigationWorld>().HasMesh());
+  dir.Write("levels/Empty.json", R"({"scene": "Empty", "objects": [
+      {"name": "Hall", "static": true, "components": [
+        {"type": "TestBoxes", "centers": [[8, -0.1, 3]], "sizes": [[16, 0.2, 6]]}]},
+      {"name": "Enemy", "position": [8, 0, 1], "components": [{"type": "NavMeshAgent"}]}]})");
+  ASSERT_TRUE(app.scenes().LoadScene("Empty"));
+  ASSERT_NE(Enemy(), nullptr);
+  EXPECT_TRUE(Enemy()->isOnNavMesh());
+  EXPECT_LT(Flat(Enemy()->transform().position(), {8, 0, 1}), 0.01)
+      << Enemy()->transform().position();
+}
+
 // A gatherer of the game's own replaces the static-object one at the next load; a scene
 // without geometry has no mesh and its agents stay off it.
 TEST_F(NavSceneTest, GathererIsPluggableAndEmptyScenesHaveNoMesh) {
