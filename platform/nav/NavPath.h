@@ -18,6 +18,7 @@ struct NavMeshPath {
   NavMeshPathStatus status = NavMeshPathStatus::PathInvalid;
   std::vector<Vector3> corners;
 
+  // Empties the path (and makes it invalid) before it is filled again.
   void ClearCorners() {
     corners.clear();
     status = NavMeshPathStatus::PathInvalid;

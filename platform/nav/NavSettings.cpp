@@ -51,6 +51,19 @@ bool ReadNumber(const nlohmann::json& value, const char* name, double min, doubl
 
 }  // namespace
 
+std::string NavSettings::Validate() const {
+  for (const Key& key : FloatKeys) {
+    float v = this->*(key.member);
+    if (!std::isfinite(v) || v < key.min || v > key.max)
+      return std::string("\"") + key.name + "\" must lie between " + Range(key.min, key.max);
+  }
+  if (tileSize < 16 || tileSize > 1024) return "\"tileSize\" must lie between 16 and 1024";
+  if ((cellSize > 0 && cellSize < 0.02f) || (cellHeight > 0 && cellHeight < 0.02f))
+    return "\"cellSize\" and \"cellHeight\" must be 0 (derived) or at least 0.02";
+  if (agentMaxClimb >= agentHeight) return "\"agentMaxClimb\" must be lower than \"agentHeight\"";
+  return {};
+}
+
 float NavSettings::EffectiveCellSize() const {
   return cellSize > 0 ? cellSize : std::clamp(agentRadius / 4, 0.02f, 1.0f);
 }

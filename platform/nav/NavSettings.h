@@ -23,6 +23,9 @@ struct NavSettings {
   // Width of a nav mesh tile in cells; the mesh is built tile by tile [16, 1024].
   int tileSize = 128;
 
+  // The first value out of its range ("\"agentRadius\" must lie between 0.05 and 5"), or "".
+  std::string Validate() const;
+
   float EffectiveCellSize() const;
   float EffectiveCellHeight() const;
 

@@ -63,7 +63,8 @@ class NavigationWorld {
   // is invalid.
   bool CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const;
   // Walks a straight line over the mesh from `from` towards `to` (over the ground); true
-  // when the edge of the mesh stops it first, with where in hit.
+  // when the edge of the mesh stops it first, with where in hit. A ray from a point off the
+  // mesh is stopped where it starts.
   bool Raycast(Vector3 from, Vector3 to, NavMeshHit& hit) const;
 
   // One step of every agent; the frame loop calls it with the frame's deltaTime.

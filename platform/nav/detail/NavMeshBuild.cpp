@@ -259,6 +259,11 @@ std::vector<TileResult> BuildTiles(const TileGrid& grid, const NavSettings& s,
 std::unique_ptr<NavMeshData> BuildNavMesh(const NavGeometryBuilder& geometry,
                                           const NavSettings& settings, std::string& error,
                                           NavBuildStats* statsOut) {
+  error = settings.Validate();
+  if (!error.empty()) {
+    error = "settings: " + error;
+    return nullptr;
+  }
   error = geometry.Validate();
   if (!error.empty()) return nullptr;
   if (geometry.empty()) {

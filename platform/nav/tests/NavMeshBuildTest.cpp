@@ -205,6 +205,12 @@ TEST_F(NavBuildTest, BadGeometryIsRefusedWithTheReason) {
     EXPECT_THAT(world.lastError(), HasSubstr(c.message));
     EXPECT_FALSE(world.HasMesh());
   }
+  // Settings given in code are checked as those from a scene file are.
+  NavSettings zero;
+  zero.agentRadius = 0;
+  EXPECT_FALSE(world.BuildFrom(TwoRooms().geometry, zero));
+  EXPECT_THAT(world.lastError(),
+              HasSubstr("settings: \"agentRadius\" must lie between 0.05 and 5"));
 }
 
 TEST(NavSettingsTest, SceneKeysAreReadAndBadOnesNamed) {
