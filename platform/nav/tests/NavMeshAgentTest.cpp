@@ -131,6 +131,14 @@ TEST_F(NavAgentTest, WarpsOntoTheMeshAndRefusesPointsOffIt) {
   EXPECT_FALSE(agent->Warp({100, 0, 100}));
   EXPECT_EQ(agent->transform().position(), before);
   EXPECT_TRUE(agent->isOnNavMesh());
+
+  // An agent enabled far from the mesh is off it until a warp brings it back.
+  NavMeshAgent* lost = SpawnAgent(app, {50, 0, 50}, "Lost");
+  EXPECT_FALSE(lost->isOnNavMesh());
+  EXPECT_FALSE(lost->SetDestination(MazeGoal));
+  ASSERT_TRUE(lost->Warp(MazeStart));
+  EXPECT_TRUE(lost->isOnNavMesh());
+  EXPECT_LT(Flat(lost->transform().position(), MazeStart), 0.01);
 }
 
 // An agent sent to the island walks as near as it can and reports a partial path; one
