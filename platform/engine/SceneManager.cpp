@@ -47,6 +47,11 @@ int SceneManager::BuildIndexOf(std::string_view name) const {
 
 void SceneManager::ResetToEmptyScene(std::string name) {
   active_ = Scene{++lastHandle_, std::move(name), -1};
+  activeAsset_.reset();
+}
+
+const nlohmann::json* SceneManager::ActiveSceneSettings() const {
+  return activeAsset_ && !activeAsset_->settings.is_null() ? &activeAsset_->settings : nullptr;
 }
 
 std::optional<SceneManager::PendingLoad> SceneManager::Prepare(
@@ -154,6 +159,7 @@ bool SceneManager::Activate(PendingLoad& load) {
   Scene old = active_;
   activeSceneChanged.Raise(old, next);
   active_ = next;
+  activeAsset_ = load.asset;
   app_.DestroySceneObjects(old.handle);
   sceneUnloaded.Raise(old);
   builder.Activate();

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/engine/Event.h"
 
 namespace egress {
@@ -58,6 +60,8 @@ class SceneManager {
   int BuildIndexOf(std::string_view name) const;  // -1 when absent
 
   Scene GetActiveScene() const { return active_; }
+  // The active scene file's "settings" object (services read their part of it), or null.
+  const nlohmann::json* ActiveSceneSettings() const;
   // The scene of the objects that survive loads.
   int PersistentSceneHandle() const { return PersistentHandle; }
 
@@ -94,6 +98,7 @@ class SceneManager {
   App& app_;
   std::vector<std::string> buildList_;
   Scene active_;
+  std::shared_ptr<const SceneAsset> activeAsset_;
   int lastHandle_ = 0;
   std::unique_ptr<PendingLoad> pending_;
 };

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/SceneBuilder.h"
@@ -133,6 +134,8 @@ class Scenes : public ::testing::Test {
 TEST_F(Scenes, LoadBuildsTheFileWithFieldsReferencesAndTemplates) {
   ASSERT_TRUE(app->scenes().LoadScene("Level"));
   EXPECT_EQ(app->scenes().GetActiveScene().name, "Level");
+  ASSERT_NE(app->scenes().ActiveSceneSettings(), nullptr);
+  EXPECT_EQ((*app->scenes().ActiveSceneSettings())["navigation"]["agentRadius"], 0.5);
   EXPECT_EQ(app->scenes().GetActiveScene().buildIndex, 1);
 
   GameObject* door = app->Find("World/Door");
