@@ -389,6 +389,7 @@ void App::SetPaused(bool paused) {
   for (auto& o : objects)
     for (auto& c : std::vector(o->components_))
       if (c->isActiveAndEnabled()) ComponentLifecycle::ApplicationPause(*c, paused);
+  applicationPaused.Raise(paused);
 }
 
 void App::SetFocused(bool focused) {
@@ -399,6 +400,7 @@ void App::SetFocused(bool focused) {
   for (auto& o : objects)
     for (auto& c : std::vector(o->components_))
       if (c->isActiveAndEnabled()) ComponentLifecycle::ApplicationFocus(*c, focused);
+  applicationFocused.Raise(focused);
 }
 
 }  // namespace egress

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine/Device.h"
+#include "platform/engine/Event.h"
 #include "platform/engine/FrameTime.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -153,6 +154,10 @@ class App {
   void SetPaused(bool paused);
   void SetFocused(bool focused);
   bool IsPaused() const { return paused_; }
+  // Raised after the components heard it, for services that must act at once (a paused
+  // device runs no frames).
+  Event<bool> applicationPaused;
+  Event<bool> applicationFocused;
   void Quit() { quitRequested_ = true; }
   bool QuitRequested() const { return quitRequested_; }
 

@@ -9,20 +9,7 @@
 
 namespace egress::room {
 
-namespace {
-
-// Components hear a pause at once; services do not, so a hidden object listens for one.
-class PauseWatcher : public Component {
- public:
-  RoomService* service = nullptr;
-
- protected:
-  void OnApplicationPause(bool paused) override {
-    if (service) service->OnApplicationPause(paused);
-  }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 RoomService::RoomService(App& app) : app_(app) {
   client_.SetListener(this);
@@ -36,6 +23,7 @@ RoomService::~RoomService() {
   client_.Disconnect();
   app_.RemoveHook(hook_);
   app_.scenes().sceneLoaded.Unsubscribe(sceneLoadedToken_);
+  if (watchingPause_) app_.applicationPaused.Unsubscribe(pauseToken_);
 }
 
 void RoomService::UseTransport(ClientTransport* transport) {
@@ -81,9 +69,8 @@ void RoomService::SetFixedRegion(const std::string& region) {
 void RoomService::WatchPause() {
   if (watchingPause_) return;
   watchingPause_ = true;
-  GameObject* watcher = app_.CreateObject("RoomServicePauseWatcher");
-  app_.DontDestroyOnLoad(watcher);
-  watcher->AddComponent<PauseWatcher>()->service = this;
+  pauseToken_ =
+      app_.applicationPaused.Subscribe([this](bool paused) { OnApplicationPause(paused); });
 }
 
 void RoomService::OnApplicationPause(bool paused) {
@@ -132,14 +119,22 @@ void RoomService::SetOfflineMode(bool offline) {
   }
 }
 
+// The two flags travel together; a second request made before the room has echoed the
+// first must not send the first flag back as it was.
 bool RoomService::SetRoomOpen(bool open) {
   const RoomInfo* r = CurrentRoom();
-  return r && client_.SetRoomFlags(open, r->options.isVisible);
+  if (!r) return false;
+  bool visible = pendingVisible_.value_or(r->options.isVisible);
+  pendingOpen_ = open;
+  return client_.SetRoomFlags(open, visible);
 }
 
 bool RoomService::SetRoomVisible(bool visible) {
   const RoomInfo* r = CurrentRoom();
-  return r && client_.SetRoomFlags(r->options.isOpen, visible);
+  if (!r) return false;
+  bool open = pendingOpen_.value_or(r->options.isOpen);
+  pendingVisible_ = visible;
+  return client_.SetRoomFlags(open, visible);
 }
 
 double RoomService::ServerTime() const {
@@ -284,6 +279,12 @@ bool RoomService::RemoveBufferedRpcs(NetworkView& view, const std::string& metho
 // ---- Levels ----
 
 bool RoomService::LoadLevel(const std::string& sceneName) {
+  // A level the build list lacks is refused here, before the room tells the other peers
+  // to load it too.
+  if (app_.scenes().BuildIndexOf(sceneName) < 0) {
+    app_.log().Error("room service: level " + sceneName + " is not in the build list");
+    return false;
+  }
   if (autoSync_ && IsMasterClient()) client_.SetLevel(sceneName);
   BeginLevelLoad(sceneName);
   return true;
@@ -369,6 +370,8 @@ void RoomService::OnRoomSnapshot(const RoomJoined& snapshot) {
 }
 
 void RoomService::OnJoinedRoom() {
+  pendingOpen_.reset();
+  pendingVisible_.reset();
   Notify([](RoomCallbacks& t) { t.OnJoinedRoom(); });
 }
 
@@ -385,6 +388,8 @@ void RoomService::OnJoinRandomFailed(ErrorCode code, const std::string& message)
 }
 
 void RoomService::OnLeftRoom() {
+  pendingOpen_.reset();
+  pendingVisible_.reset();
   DestroyLocalObjects();
   Notify([](RoomCallbacks& t) { t.OnLeftRoom(); });
 }

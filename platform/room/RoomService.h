@@ -183,6 +183,9 @@ class RoomService : public RoomClientListener {
   std::unique_ptr<OfflineRoom> offline_;
   int hook_ = 0;
   bool watchingPause_ = false;
+  uint64_t pauseToken_ = 0;
+  // Room flags asked for in this room and perhaps not yet echoed.
+  std::optional<bool> pendingOpen_, pendingVisible_;
   uint64_t sceneLoadedToken_ = 0;
   std::vector<RoomCallbacks*> targets_;
   std::map<int32_t, NetworkView*> views_;
