@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Ref.h"
+#include "platform/physics/PhysicsTypes.h"
+
+class btDispatcher;
+
+namespace egress {
+class Component;
+class GameObject;
+}  // namespace egress
+
+namespace egress::physics::internal {
+
+class WorldCore;
+struct ColliderRecord;
+
+// The pairs of colliders that touch, step by step, and the notifications they give.
+// Notifications wait in a queue and are told by Deliver, which listeners may re-enter
+// (a listener that switches a collider off queues more; the outer Deliver tells them).
+class ContactTracker {
+ public:
+  // After a step: the pairs Bullet found, compared with those of the step before.
+  void Scan(btDispatcher& dispatcher, const WorldCore& core);
+  // The collider leaves the world: its pairs end, with an Exit for those that were told.
+  void Forget(const ColliderRecord& record);
+  void Deliver();
+  // The world goes away: nothing more is told.
+  void Clear();
+  size_t PairCount() const { return current_.size(); }
+
+ private:
+  struct Key {
+    uint64_t a = 0, b = 0;  // the two colliders' orders, a < b
+    auto operator<=>(const Key&) const = default;
+  };
+  struct Side {
+    Ref<Collider> collider;
+    Ref<Rigidbody> body;
+    Vector3 velocity;  // the body's before the step
+  };
+  struct Pair {
+    Side a, b;
+    bool trigger = false;
+    bool announced = false;              // its Enter was told
+    std::vector<ContactPoint> contacts;  // normals towards a
+  };
+  enum class Kind { Enter, Stay, Exit };
+  // One side of a notification, held alive until it has been told: a listener may destroy
+  // an object in the middle, and the other side still hears its Exit.
+  struct Held {
+    std::shared_ptr<Component> collider;
+    std::shared_ptr<GameObject> object;
+    std::shared_ptr<Component> body;
+    std::shared_ptr<GameObject> bodyObject;
+    Vector3 velocity;
+    Collider* Get() const;
+    Rigidbody* Body() const;
+  };
+  struct Event {
+    Kind kind;
+    Key key;
+    bool trigger = false;
+    Held a, b;
+    std::vector<ContactPoint> contacts;  // normals towards a
+  };
+
+  void Queue(Kind kind, const Key& key, const Pair& pair);
+  void Tell(const Event& e);
+  static void TellSide(Kind kind, bool trigger, const Held& self, const Held& other,
+                       const Collision& collision);
+
+  std::map<Key, Pair> current_;
+  std::deque<Event> queue_;
+  bool delivering_ = false;
+};
+
+}  // namespace egress::physics::internal
