@@ -6,6 +6,7 @@
 
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/room/RoomCallbacks.h"
 
 namespace egress::core {
 
@@ -14,8 +15,8 @@ namespace egress::core {
 // destroys its whole scene object when it is created and does nothing else.
 //
 //   class GameManager : public Singleton<GameManager> { ... };
-template <class T>
-class Singleton : public Component {
+template <class T, class Base = Component>
+class SingletonOf : public Base {
  public:
   // The registered instance; else an active one found in the loaded scenes; else a new
   // object named after the type with a fresh T on it. Needs a current device.
@@ -41,22 +42,22 @@ class Singleton : public Component {
 
   // True when this component is the device's instance (a duplicate never is).
   bool IsRegisteredInstance() const {
-    App* app = &this->app();
-    const Ref<Component>& slot = app->SingletonSlot(typeid(T));
+    const Ref<Component>& slot = this->app().SingletonSlot(typeid(T));
     return slot.Get() == this;
   }
 
  protected:
   // Subclasses that override Awake call this first and stop when it returns false.
   bool RegisterInstance() {
-    Ref<Component>& slot = app().SingletonSlot(typeid(T));
+    App& app = this->app();
+    Ref<Component>& slot = app.SingletonSlot(typeid(T));
     if (slot && slot.Get() != this && !slot->gameObject().IsDestroyed()) {
       duplicate_ = true;
-      app().Destroy(&gameObject());
+      app.Destroy(&this->gameObject());
       return false;
     }
     slot = this;
-    app().DontDestroyOnLoad(&gameObject());
+    app.DontDestroyOnLoad(&this->gameObject());
     return true;
   }
   void Awake() override { RegisterInstance(); }
@@ -69,5 +70,12 @@ class Singleton : public Component {
   }
   bool duplicate_ = false;
 };
+
+template <class T>
+using Singleton = SingletonOf<T, Component>;
+
+// The same rule for a component that also hears the room service's callbacks.
+template <class T>
+using NetworkSingleton = SingletonOf<T, room::RoomCallbackComponent>;
 
 }  // namespace egress::core

@@ -67,3 +67,34 @@ TEST_F(RoomProperties, SettersWriteOneKeySeenAfterTheRoomEchoesIt) {
 
 }  // namespace
 }  // namespace egress::core
+
+namespace egress::core {
+namespace {
+
+// A device-wide component that hears the room: the network flavour of the singleton.
+class RoomWatcher : public NetworkSingleton<RoomWatcher> {
+ public:
+  int joined = 0;
+
+ protected:
+  void OnJoinedRoom() override { ++joined; }
+};
+
+TEST(NetworkSingletonTest, FirstWinsAndHearsTheRoom) {
+  TempDir dir;
+  App app(TestOptions(dir));
+  App::Scope scope(app);
+  RoomWatcher* first = RoomWatcher::Instance();
+  RoomWatcher* copy = app.CreateObject("copy")->AddComponent<RoomWatcher>();
+  EXPECT_TRUE(copy->gameObject().IsDestroyed());
+  EXPECT_EQ(RoomWatcher::Instance(), first);
+  auto& service = room::RoomService::Of(app);
+  service.SetOfflineMode(true);
+  service.JoinOrCreateRoom("Offline", {});
+  for (int i = 0; i < 5; ++i)
+    app.Step(0.016);
+  EXPECT_EQ(first->joined, 1);
+}
+
+}  // namespace
+}  // namespace egress::core

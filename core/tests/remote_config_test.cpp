@@ -1,0 +1,158 @@
+// The tunables fetched from a real configuration server on 127.0.0.1.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/GameManager.h"
+#include "core/PreferenceKeys.h"
+#include "core/RemoteConfigInitializer.h"
+#include "net/ConnectionHandler.h"
+#include "platform/engine/tests/TestSupport.h"
+#include "platform/remoteconfig/ConfigServer.h"
+#include "platform/remoteconfig/RemoteConfig.h"
+#include "platform/services/PlatformServices.h"
+
+namespace egress::core {
+namespace {
+
+using testing::TempDir;
+using testing::TestOptions;
+
+constexpr const char* BuildList = R"({"scenes": ["StartMenu"]})";
+constexpr const char* StartMenu = R"({"scene": "StartMenu", "objects": [
+  {"name": "Config", "components": [{"type": "RemoteConfigInitializer"}]},
+  {"name": "Menu", "components": [{"type": "ConnectionHandler"}]}
+]})";
+
+class RemoteTunables : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::unique_ptr<remoteconfig::ConfigServer> server;
+  std::filesystem::path document;
+
+  void SetUp() override {
+    dir.Write("levels/build_list.json", BuildList);
+    dir.Write("levels/StartMenu.json", StartMenu);
+    Serve(R"({"values": {"MaxPlayers": 6, "PlayerSpeedMultiplier": 3.5, "IsAccessible": true}})");
+  }
+  void Serve(const std::string& text, int rateLimit = 0) {
+    document = dir.Write("config.json", text);
+    if (server && rateLimit == 0) return;  // the server re-reads the file
+    server.reset();
+    remoteconfig::ConfigServerOptions options;
+    options.file = document.string();
+    options.port = 0;
+    options.rateLimit = rateLimit;
+    std::string error;
+    server = remoteconfig::ConfigServer::Start(options, error);
+    ASSERT_TRUE(server) << error;
+  }
+
+  // One run of the application: a device that opens the start menu and waits for the
+  // configuration sequence to end (a few seconds of real time at most).
+  struct Run {
+    std::unique_ptr<App> app;
+    RecordingRatingPrompt* prompt = nullptr;
+    GameManager* gm = nullptr;
+  };
+  Run Start(const std::string& name = "phone") {
+    Run run;
+    run.app = std::make_unique<App>(TestOptions(dir, name));
+    App& app = *run.app;
+    App::Scope scope(app);
+    app.log().StartCapture();
+    auto prompt = std::make_unique<RecordingRatingPrompt>();
+    run.prompt = prompt.get();
+    app.Service<PlatformServices>().Use(std::move(prompt));
+    app.Service<remoteconfig::RemoteConfig>().SetAddress(server->Address());
+    run.gm = GameManager::Instance();
+    EXPECT_TRUE(app.scenes().LoadScene("StartMenu"));
+    Settle(run);
+    return run;
+  }
+  static void Settle(Run& run) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int before = run.prompt->requests;
+    while (run.prompt->requests == before && std::chrono::steady_clock::now() < until) {
+      run.app->Step(0.016);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int i = 0; i < 5; ++i)
+      run.app->Step(0.016);  // activation's continuation
+  }
+};
+
+TEST_F(RemoteTunables, ServerValuesReplaceTheBuiltInOnesAndShapeRoomsMadeAfterwards) {
+  Run run = Start();
+  App::Scope scope(*run.app);
+  auto* menu = run.app->FindObjectOfType<net::ConnectionHandler>();
+  EXPECT_TRUE(run.gm->IsRemoteConfigInitialized);
+  EXPECT_EQ(run.gm->MaxPlayers(), 6);
+  EXPECT_FLOAT_EQ(run.gm->PlayerSpeed(), 3.5f);
+  EXPECT_EQ(run.gm->CountDownTime(), 30) << "a key the server lacks keeps its built-in value";
+  room::RoomOptions options = menu->GetRoomOptions();
+  EXPECT_EQ(options.maxPlayers, 6);
+  EXPECT_FLOAT_EQ(room::GetFloat(options.customProperties, "PlayerSpeed"), 3.5f);
+  EXPECT_EQ(run.prompt->requests, 1);
+  for (const char* line :
+       {"RemoteConfig configured and ready!", "Fetching data...", "Fetch completed successfully!",
+        "Remote data loaded and ready (last fetch time "})
+    EXPECT_TRUE(run.app->log().Contains(line)) << line;
+}
+
+TEST_F(RemoteTunables, OnlineAccessGrantedOnceStaysGranted) {
+  {
+    Run first = Start("first");
+    EXPECT_TRUE(preferences::AccessGranted.Load(first.app->prefs()));
+  }
+  Serve(R"({"values": {"IsAccessible": false}})");
+  Run second = Start("second");
+  EXPECT_TRUE(second.gm->IsRemoteConfigInitialized);
+  EXPECT_FALSE(second.gm->_isAccessible);
+  EXPECT_TRUE(preferences::AccessGranted.Load(second.app->prefs()));
+}
+
+TEST_F(RemoteTunables, AThrottledFetchAppliesNothingSaysUntilWhenAndStillAsksForTheRating) {
+  Serve(R"({"values": {"MaxPlayers": 6}})", 1);
+  { Run first = Start("first"); }  // uses up the one fetch a minute
+  Run second = Start("second");
+  EXPECT_FALSE(second.gm->IsRemoteConfigInitialized);
+  EXPECT_EQ(second.gm->MaxPlayers(), 4);
+  EXPECT_TRUE(second.app->log().Contains("Fetch throttled until 20"));
+  EXPECT_EQ(second.prompt->requests, 1);
+}
+
+TEST_F(RemoteTunables, AMalformedDocumentLeavesTheBuiltInValues) {
+  Serve(R"({"values": {"MaxPlayers": "six"}})");
+  Run run = Start();
+  EXPECT_FALSE(run.gm->IsRemoteConfigInitialized);
+  EXPECT_EQ(run.gm->MaxPlayers(), 4);
+  EXPECT_TRUE(run.app->log().Contains("Fetch failed for unknown reason"));
+  EXPECT_EQ(run.prompt->requests, 1);
+}
+
+TEST_F(RemoteTunables, ASecondVisitOfTheStartMenuDoesNotFetchAgain) {
+  Run run = Start();
+  uint64_t requests = server->RequestCount();
+  ASSERT_TRUE(run.app->scenes().LoadScene("StartMenu"));
+  for (int i = 0; i < 60; ++i)
+    run.app->Step(0.016);
+  EXPECT_EQ(server->RequestCount(), requests);
+  EXPECT_EQ(run.prompt->requests, 1);
+}
+
+TEST_F(RemoteTunables, WithoutInternetNothingIsFetchedAndBuiltInValuesServe) {
+  auto app = std::make_unique<App>(TestOptions(dir));
+  app->device().Facts().reachability = InternetReachability::NotReachable;
+  App::Scope scope(*app);
+  app->Service<remoteconfig::RemoteConfig>().SetAddress(server->Address());
+  ASSERT_TRUE(app->scenes().LoadScene("StartMenu"));
+  for (int i = 0; i < 30; ++i)
+    app->Step(0.016);
+  EXPECT_EQ(server->RequestCount(), 0u);
+  EXPECT_EQ(GameManager::Instance()->MaxPlayers(), 4);
+}
+
+}  // namespace
+}  // namespace egress::core

@@ -1,0 +1,180 @@
+#include "net/QueueManager.h"
+
+#include <string>
+
+#include "core/GameManager.h"
+#include "net/RoomKeys.h"
+#include "platform/engine/App.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/room/NetworkView.h"
+#include "platform/room/RoomService.h"
+#include "platform/services/PlatformServices.h"
+#include "platform/ui/Text.h"
+#include "world/AvatarTeleport.h"
+#include "world/ReferenceHolder.h"
+
+namespace egress::net {
+
+namespace {
+// The shared clock reads 0 until it is synchronised.
+constexpr double ClockSynchronised = 0.0001;
+
+std::string Decimal(double value) {
+  std::string text = std::to_string(value);
+  return text;
+}
+}  // namespace
+
+double QueueManager::ServerTime() const {
+  return room::RoomService::Of(app()).ServerTime();
+}
+
+bool QueueManager::IsItTimeYet() const {
+  return IsTimeToStartKnown() && ServerTime() > timeToStart;
+}
+
+double QueueManager::SecondsUntilItsTime() const {
+  return IsTimeToStartKnown() ? std::max(timeToStart - ServerTime(), 0.0) : 0.0;
+}
+
+void QueueManager::Awake() {
+  if (auto* view = GetComponent<room::NetworkView>())
+    view->Accept(this, "StartGame", &QueueManager::StartGame);
+  else
+    log().Error("QueueManager needs a NetworkView on '" + gameObject().name() + "'");
+}
+
+void QueueManager::Start() {
+  StartRoutine(WaitForRoom());
+}
+
+Routine QueueManager::WaitForRoom() {
+  auto& service = room::RoomService::Of(app());
+  co_await WaitUntil([&service] { return service.InRoom() && service.IsConnected(); });
+  auto* gm = core::GameManager::Instance(app());
+  double startTime = gm->GetRoomPropertyDouble(roomkeys::StartTime);
+  log().Info(Decimal(startTime) + "st");
+  if (startTime > 0) timeToStart = startTime;
+  bool countDown = gm->GetRoomPropertyBool(roomkeys::CountDownEnabled);
+  log().Info(countDown ? "True" : "False");
+  if (countDown)
+    isCountDownEnabled = true;
+  else if (waitText)
+    waitText->SetActive(false);
+}
+
+void QueueManager::Update() {
+  auto& service = room::RoomService::Of(app());
+  if (!service.IsConnected() || !service.InRoom() || ClosedRoom) return;
+  if (service.IsMasterClient()) {
+    double now = ServerTime();
+    if (isCountDownEnabled) {
+      MasterCountDown(now);
+      return;
+    }
+    MasterCloseTimer(now);
+  }
+  const room::RoomInfo* current = service.CurrentRoom();
+  if (current && !current->options.isOpen) ClosedRoom = true;
+}
+
+void QueueManager::MasterCountDown(double now) {
+  if (hasGameStarted) return;
+  if (!IsTimeToStartKnown() && now > ClockSynchronised) {
+    timeToStart = now + core::GameManager::Instance(app())->CountDownTime();
+    room::RoomService::Of(app()).SetRoomProperties(
+        {{roomkeys::StartTime, room::Value(timeToStart)}});
+    return;
+  }
+  const room::RoomInfo* current = room::RoomService::Of(app()).CurrentRoom();
+  bool full = current && current->PlayerCount() >= current->options.maxPlayers;
+  if (IsItTimeYet() || full) {
+    if (auto* view = GetComponent<room::NetworkView>())
+      view->Rpc("StartGame", room::RpcTarget::ToAllBuffered);
+    CloseRoom();
+  }
+}
+
+void QueueManager::MasterCloseTimer(double now) {
+  if (!IsTimeToStartKnown() && now > ClockSynchronised) {
+    timeToStart = now + SecondsToCloseRoom;
+    room::RoomService::Of(app()).SetRoomProperties(
+        {{roomkeys::StartTime, room::Value(timeToStart)}});
+  } else if (IsItTimeYet()) {
+    CloseRoom();
+    log().Info("timerRanout");
+  }
+}
+
+void QueueManager::StartGame() {
+  if (hasGameStarted) return;
+  log().Info("gamestart");
+  hasGameStarted = true;
+  StartRoutine(TeleportPlayer());
+}
+
+void QueueManager::CloseRoom() {
+  ClosedRoom = true;
+  auto& service = room::RoomService::Of(app());
+  const room::RoomInfo* current = service.CurrentRoom();
+  int players = current ? current->PlayerCount() : 0;
+  app().Service<PlatformServices>().analytics().LogEvent("PlayerNos", "NoOfPlayers", players);
+  // Hidden from matchmaking; closed too unless it is a private room, whose players still
+  // come by name.
+  service.SetRoomVisible(false);
+  if (!core::GameManager::Instance(app())->privateRoom) service.SetRoomOpen(false);
+}
+
+Routine QueueManager::TeleportPlayer() {
+  auto show = [this](const char* text) {
+    if (!countText) return;
+    countText->gameObject().SetActive(true);
+    countText->text = text;
+  };
+  if (waitText) waitText->SetActive(false);
+  show("00:03");
+  co_await WaitSeconds(1);
+  show("00:02");
+  co_await WaitSeconds(1);
+  show("00:01");
+  if (flashPanel) flashPanel->SetActive(true);
+  co_await WaitSeconds(1);
+  if (flashPanel) flashPanel->SetActive(false);
+  if (countText) countText->gameObject().SetActive(false);
+  world::ReferenceHolder* holder = core::GameManager::Instance(app())->ReferenceHolder.Get();
+  if (holder == nullptr || !holder->character) {
+    log().Error("No local avatar to move into the level");
+    co_return;
+  }
+  world::TeleportAvatar(*holder->character, holder->GetPlayerSpawnPoint());
+}
+
+void QueueManager::OnRoomPropertiesChanged(const room::Properties& changed) {
+  if (auto st = changed.find(roomkeys::StartTime); st != changed.end()) {
+    timeToStart = st->second.AsDouble();
+    log().Info("Got StartTime: " + Decimal(timeToStart) + " is it time yet?! " +
+               (IsItTimeYet() ? "True" : "False"));
+  }
+  using Keys = world::KeyType::Keys;
+  for (Keys key : {Keys::IronKey, Keys::BlueKey, Keys::RedKey, Keys::GreenKey})
+    if (changed.count(std::string(world::KeyType::Name(key)))) OnKeyPickedUp(key);
+}
+
+void QueueManager::OnKeyPickedUp(world::KeyType::Keys key) {
+  auto& service = room::RoomService::Of(app());
+  for (world::KeyType* k : app().FindObjectsOfType<world::KeyType>(true)) {
+    if (k->key != key) continue;
+    GameObject& object = k->gameObject();
+    object.SetActive(false);
+    if (service.IsMasterClient()) service.Destroy(object);
+  }
+}
+
+EGRESS_REGISTER_COMPONENT(QueueManager) {
+  fields.Field("SecondsToCloseRoom", &QueueManager::SecondsToCloseRoom)
+      .Field("waitText", &QueueManager::waitText)
+      .Field("flashPanel", &QueueManager::flashPanel)
+      .Field("countText", &QueueManager::countText);
+}
+
+}  // namespace egress::net

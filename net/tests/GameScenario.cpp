@@ -1,0 +1,69 @@
+#include "net/tests/GameScenario.h"
+
+#include "core/PreferenceKeys.h"
+#include "platform/services/PlatformServices.h"
+
+namespace egress::net::testing {
+
+GameScenario::GameScenario(double latencySeconds,
+                           const std::function<void(server::ServerConfig&)>& configure)
+    : net_(5), latency_(latencySeconds) {
+  serverSide_ = net_.Listen("sim://eu");
+  server::ServerConfig config;
+  config.seed = 5;
+  if (configure) configure(config);
+  server_ = std::make_unique<server::RoomServer>(config, *serverSide_);
+  net_.SetDefaultConditions({latencySeconds, 0, 0});
+}
+
+GameScenario::~GameScenario() {
+  devices_.clear();
+}
+
+GameScenario::Device& GameScenario::AddDevice(const std::string& name) {
+  auto d = std::make_unique<Device>();
+  d->name = name;
+  AppOptions options = egress::testing::TestOptions(dir_, name);
+  options.dataDirectory = dir_.path() / "data" / name;
+  options.randomSeed = 1000 + devices_.size();
+  d->app = std::make_unique<App>(options);
+  d->app->log().StartCapture();
+  d->transport = net_.CreateClient(name);
+  room::RoomService& room = d->Room();
+  room.UseTransport(d->transport.get());
+  room.SetAppSettings({"egress", "1", "", {{"eu", "sim://eu"}}});
+  auto analytics = std::make_unique<RecordingAnalytics>(d->app->log());
+  d->analytics = analytics.get();
+  d->app->Service<PlatformServices>().Use(std::move(analytics));
+  core::preferences::AccessGranted.Save(d->app->prefs(), true);
+  devices_.push_back(std::move(d));
+  return *devices_.back();
+}
+
+void GameScenario::Drop(size_t index) {
+  net_.SetCut(devices_[index]->name, true);
+}
+
+void GameScenario::Step(double dt) {
+  now_ += dt;
+  net_.SetTime(now_);
+  server_->Service(now_);
+  for (auto& d : devices_)
+    d->app->Step(dt);
+  for (auto& w : watchers_)
+    w();
+}
+
+void GameScenario::RunFor(double seconds, double dt) {
+  double end = now_ + seconds - 1e-9;
+  while (now_ < end)
+    Step(dt);
+}
+
+bool GameScenario::RunUntil(const std::function<bool()>& done, double maxSeconds, double dt) {
+  for (double end = now_ + maxSeconds; !done(); Step(dt))
+    if (now_ >= end) return false;
+  return true;
+}
+
+}  // namespace egress::net::testing

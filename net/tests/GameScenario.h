@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/tests/TestSupport.h"
+#include "platform/room/RoomService.h"
+#include "platform/room/SimNetwork.h"
+#include "platform/services/Analytics.h"
+#include "server/RoomServer.h"
+
+namespace egress::net::testing {
+
+// Several player devices on one in-process room server, stepped together on a virtual
+// clock, each with network access granted and its analytics recorded. Level and template
+// files go into the scenario's own levels folder.
+class GameScenario {
+ public:
+  struct Device {
+    std::string name;
+    std::unique_ptr<room::ClientTransport> transport;  // outlives the App that uses it
+    std::unique_ptr<App> app;
+    RecordingAnalytics* analytics = nullptr;
+    room::RoomService& Room() { return room::RoomService::Of(*app); }
+  };
+
+  explicit GameScenario(double latencySeconds = 0.0,
+                        const std::function<void(server::ServerConfig&)>& configure = {});
+  ~GameScenario();
+
+  egress::testing::TempDir& Dir() { return dir_; }
+  room::SimNetwork& Network() { return net_; }
+  Device& AddDevice(const std::string& name);
+  Device& operator[](size_t i) { return *devices_[i]; }
+  size_t Count() const { return devices_.size(); }
+  // Takes a device off the network at once, as a phone that lost its connection would.
+  void Drop(size_t index);
+
+  // One frame of every device (and the server) of dt seconds.
+  void Step(double dt = 1.0 / 60);
+  void RunFor(double seconds, double dt = 1.0 / 60);
+  // Steps until done() holds; false when maxSeconds passed first.
+  bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10, double dt = 1.0 / 60);
+  // Called after every step (to watch texts change, for example).
+  void OnStep(std::function<void()> watcher) { watchers_.push_back(std::move(watcher)); }
+  double Now() const { return now_; }
+
+ private:
+  egress::testing::TempDir dir_;
+  room::SimNetwork net_;
+  std::unique_ptr<room::Transport> serverSide_;
+  std::unique_ptr<server::RoomServer> server_;
+  std::vector<std::unique_ptr<Device>> devices_;
+  std::vector<std::function<void()>> watchers_;
+  double now_ = 0;
+  double latency_;
+};
+
+}  // namespace egress::net::testing

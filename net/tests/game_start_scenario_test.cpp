@@ -1,0 +1,229 @@
+// Four players go the way a player goes, from the start menu to a running level: connect,
+// pick the level, join a random room, wait out the countdown in the waiting area, and are
+// moved into the level together.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/GameManager.h"
+#include "net/ConnectionHandler.h"
+#include "net/QueueManager.h"
+#include "net/RoomKeys.h"
+#include "net/tests/GameScenario.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/ui/Text.h"
+#include "world/AvatarNetworkLink.h"
+#include "world/ReferenceHolder.h"
+
+namespace egress::net::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr int Level0Number = 9;  // any number past the table plays "Level0"
+
+constexpr const char* BuildList = R"({"scenes": ["StartMenu", "Level0"]})";
+constexpr const char* StartMenu = R"({"scene": "StartMenu", "objects": [
+  {"name": "Menu", "components": [{"type": "ConnectionHandler", "loading": "Menu/Loading"}],
+   "children": [{"name": "Loading", "active": false}]}
+]})";
+constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
+  {"name": "Registry", "components": [{"type": "ReferenceHolder",
+    "SpawnAreas": ["Areas/Spawn0", "Areas/Spawn1"], "WaitingArea": "Areas/Waiting",
+    "NotiText": "Hud/Noti"}]},
+  {"name": "Areas", "children": [
+    {"name": "Spawn0", "position": [20, 1, 0],
+     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 2, 4]}]},
+    {"name": "Spawn1", "position": [-20, 1, 0],
+     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 2, 4]}]},
+    {"name": "Waiting", "position": [0, 1, 40],
+     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [6, 2, 6]}]}
+  ]},
+  {"name": "Queue", "components": [{"type": "NetworkView", "viewId": 1},
+    {"type": "QueueManager", "waitText": "Hud/Wait", "flashPanel": "Hud/Flash",
+     "countText": "Hud/Count"}]},
+  {"name": "Spawner", "components": [{"type": "AvatarSpawner", "avatarTemplate": "PlayerAvatar"}]},
+  {"name": "Readiness", "components": [{"type": "ReadyOnSceneLoaded"}, {"type": "SceneHandler"}]},
+  {"name": "Hud", "children": [
+    {"name": "Noti", "active": false, "components": [{"type": "Text"}]},
+    {"name": "Wait", "components": [{"type": "Text", "text": "Waiting for players"}]},
+    {"name": "Flash", "active": false},
+    {"name": "Count", "active": false, "components": [{"type": "Text"}]}
+  ]}
+]})";
+constexpr const char* Avatar = R"({"template": "PlayerAvatar", "object": {"name": "PlayerAvatar",
+  "tag": "Player", "components": [{"type": "NetworkView"}, {"type": "NetworkedTransform"},
+  {"type": "AvatarNetworkLink"}]}})";
+
+class GameStart : public ::testing::Test {
+ protected:
+  GameScenario game;
+  // Every text each device's count line showed, in order, without repeats.
+  std::vector<std::vector<std::string>> counts;
+
+  void SetUp() override {
+    game.Dir().Write("levels/build_list.json", BuildList);
+    game.Dir().Write("levels/StartMenu.json", StartMenu);
+    game.Dir().Write("levels/Level0.json", Level0);
+    game.Dir().Write("levels/templates/PlayerAvatar.json", Avatar);
+    game.OnStep([this] { WatchCounts(); });
+  }
+
+  GameScenario::Device& Player(const std::string& name, bool countDown = true) {
+    GameScenario::Device& d = game.AddDevice(name);
+    counts.emplace_back();
+    App::Scope scope(*d.app);
+    EXPECT_TRUE(d.app->scenes().LoadScene("StartMenu"));
+    core::GameManager::Instance()->_countDownEnabled = countDown;
+    return d;
+  }
+  static ConnectionHandler& Menu(GameScenario::Device& d) {
+    return *d.app->FindObjectOfType<ConnectionHandler>();
+  }
+  // The way a player goes: name, level button, random room button.
+  void JoinRandom(GameScenario::Device& d) {
+    App::Scope scope(*d.app);
+    ConnectionHandler& menu = Menu(d);
+    menu.InitConnection(false, d.name);
+    menu.SetMap(Level0Number);
+    menu.JoinRandomRoom();
+  }
+  bool InLevel(GameScenario::Device& d) {
+    return d.Room().InRoom() && d.app->scenes().GetActiveScene().name == "Level0" && world(d) &&
+           world(d)->character;
+  }
+  static world::ReferenceHolder* world(GameScenario::Device& d) {
+    App::Scope scope(*d.app);
+    return core::GameManager::Instance()->ReferenceHolder.Get();
+  }
+  static QueueManager* Queue(GameScenario::Device& d) {
+    return d.app->FindObjectOfType<QueueManager>();
+  }
+  void WatchCounts() {
+    for (size_t i = 0; i < game.Count(); ++i) {
+      ui::Text* count = nullptr;  // shown lines only
+      for (auto* t : game[i].app->FindObjectsOfType<ui::Text>())
+        if (t->gameObject().name() == "Count") count = t;
+      if (count && (counts[i].empty() || counts[i].back() != count->text))
+        counts[i].push_back(count->text);
+    }
+  }
+  static bool Inside(GameScenario::Device& d, const char* area, Vector3 p) {
+    auto* box = d.app->Find(std::string("Areas/") + area)->GetComponent<physics::BoxCollider>();
+    return box->bounds().Contains(p);
+  }
+  static std::vector<Vector3> AvatarPositions(GameScenario::Device& d) {
+    std::vector<Vector3> out;
+    for (auto* a : d.app->FindObjectsOfType<world::AvatarNetworkLink>())
+      out.push_back(a->transform().position());
+    return out;
+  }
+  static const char* SpawnArea(GameScenario::Device& d) {
+    App::Scope scope(*d.app);
+    return core::GameManager::Instance()->GetRoomPropertyInt(roomkeys::ExitLevel0) == 1 ? "Spawn1"
+                                                                                        : "Spawn0";
+  }
+};
+
+TEST_F(GameStart, FourPlayersMeetInTheWaitingAreaAndStartTogetherWhenTheRoomIsFull) {
+  for (int i = 0; i < 4; ++i) {
+    GameScenario::Device& d = Player("p" + std::to_string(i + 1));
+    JoinRandom(d);
+    ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10)) << d.name;
+    if (i < 3) {
+      // Before the room is full every avatar waits in the waiting area, on every peer.
+      game.RunFor(0.5);
+      for (size_t j = 0; j <= size_t(i); ++j) {
+        auto positions = AvatarPositions(game[j]);
+        ASSERT_EQ(positions.size(), size_t(i + 1)) << game[j].name;
+        for (Vector3 p : positions)
+          EXPECT_TRUE(Inside(game[j], "Waiting", p)) << game[j].name;
+      }
+    }
+  }
+  std::set<std::string> rooms;
+  for (size_t i = 0; i < 4; ++i)
+    rooms.insert(game[i].Room().CurrentRoom()->name);
+  EXPECT_EQ(rooms.size(), 1u) << "all four in one room";
+  EXPECT_TRUE(game[0].Room().IsMasterClient());
+
+  // Full: the master starts at once; every peer counts down and moves its own avatar.
+  ASSERT_TRUE(game.RunUntil(
+      [&] {
+        for (size_t i = 0; i < 4; ++i)
+          if (!Queue(game[i])->hasGameStarted) return false;
+        return true;
+      },
+      2));
+  game.RunFor(3.5);
+  for (size_t i = 0; i < 4; ++i) {
+    GameScenario::Device& d = game[i];
+    EXPECT_THAT(counts[i], ElementsAre("00:03", "00:02", "00:01")) << d.name;
+    Vector3 mine = world(d)->character->transform().position();
+    EXPECT_TRUE(Inside(d, SpawnArea(d), mine)) << d.name << " at " << mine;
+    EXPECT_TRUE(d.app->log().Contains("gamestart"));
+  }
+  // The room is hidden and closed; the master reported its size.
+  EXPECT_FALSE(game[0].Room().CurrentRoom()->options.isOpen);
+  EXPECT_FALSE(game[0].Room().CurrentRoom()->options.isVisible);
+  bool reported = false;
+  for (const auto& e : game[0].analytics->events)
+    if (e.name == "PlayerNos" && e.parameters.front().second == 4) reported = true;
+  EXPECT_TRUE(reported);
+
+  // A fifth player looking for the same level lands in a room of its own.
+  GameScenario::Device& late = Player("p5");
+  JoinRandom(late);
+  ASSERT_TRUE(game.RunUntil([&] { return InLevel(late); }, 10));
+  EXPECT_NE(late.Room().CurrentRoom()->name, game[0].Room().CurrentRoom()->name);
+  EXPECT_TRUE(late.Room().IsMasterClient());
+}
+
+TEST_F(GameStart, TheFourthPlayerJoiningWithTimeLeftStartsTheGameInTheMastersNextFrame) {
+  for (int i = 0; i < 3; ++i) {
+    GameScenario::Device& d = Player("p" + std::to_string(i + 1));
+    JoinRandom(d);
+    ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10));
+  }
+  QueueManager& master = *Queue(game[0]);
+  ASSERT_TRUE(game.RunUntil([&] { return master.SecondsUntilItsTime() <= 20.0; }, 30));
+  EXPECT_FALSE(master.hasGameStarted);
+  GameScenario::Device& fourth = Player("p4");
+  JoinRandom(fourth);
+  ASSERT_TRUE(game.RunUntil([&] { return master.hasGameStarted; }, 10));
+  EXPECT_GT(master.SecondsUntilItsTime(), 10.0) << "started by a full room, not by the clock";
+  ASSERT_TRUE(game.RunUntil([&] { return Queue(fourth) && Queue(fourth)->hasGameStarted; }, 5));
+}
+
+TEST_F(GameStart, WhenTheMasterLeavesDuringTheCountdownTheNextOneStartsOnTheSameTime) {
+  for (int i = 0; i < 3; ++i) {
+    GameScenario::Device& d = Player("p" + std::to_string(i + 1));
+    JoinRandom(d);
+    ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10));
+  }
+  double st = Queue(game[0])->timeToStart;
+  ASSERT_GT(st, 0);
+  EXPECT_DOUBLE_EQ(Queue(game[1])->timeToStart, st) << "every peer knows the start time";
+  game.RunFor(5);
+  game[0].Room().LeaveRoom();
+  ASSERT_TRUE(game.RunUntil([&] { return game[1].Room().IsMasterClient(); }, 5));
+  EXPECT_DOUBLE_EQ(Queue(game[1])->timeToStart, st);
+  ASSERT_TRUE(game.RunUntil([&] { return Queue(game[1])->hasGameStarted; }, 40));
+  EXPECT_GE(game[1].Room().ServerTime(), st) << "on the time the first master published";
+  EXPECT_LT(game[1].Room().ServerTime(), st + 0.5);
+  ASSERT_TRUE(game.RunUntil([&] { return Queue(game[2])->hasGameStarted; }, 2));
+}
+
+TEST_F(GameStart, WithoutTheCountdownAvatarsStartInTheLevel) {
+  GameScenario::Device& d = Player("solo", false);
+  JoinRandom(d);
+  ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10));
+  Vector3 p = world(d)->character->transform().position();
+  EXPECT_TRUE(Inside(d, SpawnArea(d), p));
+  EXPECT_TRUE(d.app->log().Contains("Spawning in rArea"));
+  EXPECT_FALSE(d.app->Find("Hud/Wait")) << "the wait notice is hidden";
+}
+
+}  // namespace
+}  // namespace egress::net::testing

@@ -1,0 +1,104 @@
+#include "world/AvatarNetworkLink.h"
+
+#include "platform/engine/App.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/room/NetworkView.h"
+#include "platform/room/RoomService.h"
+
+namespace egress::world {
+
+room::NetworkView* AvatarNetworkLink::View() const {
+  return GetComponent<room::NetworkView>();
+}
+
+bool AvatarNetworkLink::IsMine() const {
+  room::NetworkView* view = View();
+  return view == nullptr || view->IsMine();
+}
+
+double AvatarNetworkLink::SharedTime() const {
+  return room::RoomService::Of(app()).ServerTime();
+}
+
+void AvatarNetworkLink::Awake() {
+  room::NetworkView* view = View();
+  if (view == nullptr) {
+    log().Error("AvatarNetworkLink needs a NetworkView on '" + gameObject().name() + "'");
+    return;
+  }
+  view->Observe(*this, [this](room::ViewStream& stream) { Serialize(stream); });
+  // Only the owner reports what happened to its avatar; a call from anyone else is refused.
+  view->Accept(*this, "RPC_CharacterReport", [this](const room::RpcContext& call) {
+    room::NetworkView* own = View();
+    if (own == nullptr || call.Sender() != own->OwnerActorNumber()) {
+      log().Warning("RPC_CharacterReport from a peer that does not own '" + gameObject().name() +
+                    "' refused");
+      return;
+    }
+    const room::Value::Array& a = call.Args();
+    static const room::Value none;
+    auto at = [&a](size_t i) -> const room::Value& { return i < a.size() ? a[i] : none; };
+    RPC_CharacterReport(at(0).AsInt(), at(1).AsFloat(), at(2).AsFloat(), at(3).AsVector3(),
+                        at(4).AsVector3(), at(5).AsQuaternion(), at(6).AsInt());
+  });
+}
+
+void AvatarNetworkLink::SendSample(const character::TransformSample& sample) {
+  latest_ = sample;
+  hasSample_ = true;
+  teleportPending_ = teleportPending_ || sample.teleport;
+}
+
+// Stream layout: time (double), position, rotation, teleport (bool).
+void AvatarNetworkLink::Serialize(room::ViewStream& stream) {
+  if (stream.IsWriting()) {
+    if (!hasSample_) return;
+    stream.Send(room::Value(latest_.time));
+    stream.Send(room::Value(latest_.position));
+    stream.Send(room::Value(latest_.rotation));
+    stream.Send(room::Value(teleportPending_));
+    teleportPending_ = false;
+    return;
+  }
+  if (stream.Count() < 4) return;  // a peer's stream of another shape is ignored
+  character::TransformSample sample;
+  sample.time = stream.Receive().AsDouble();
+  sample.position = stream.Receive().AsVector3();
+  sample.rotation = stream.Receive().AsQuaternion();
+  sample.teleport = stream.Receive().AsBool();
+  if (auto* follower = GetComponent<character::NetworkedTransform>())
+    follower->ReceiveSample(sample);
+}
+
+void AvatarNetworkLink::RelayCharacterReport(const character::CharacterReport& report) {
+  room::NetworkView* view = View();
+  if (view == nullptr) return;
+  int32_t attacker = 0;
+  if (report.attacker)
+    if (auto* attackerView = report.attacker->GetComponent<room::NetworkView>())
+      attacker = attackerView->ViewId();
+  view->Rpc("RPC_CharacterReport", room::RpcTarget::ToOthers,
+            {room::Value(static_cast<int32_t>(report.kind)), room::Value(report.amount),
+             room::Value(report.health), room::Value(report.position), room::Value(report.force),
+             room::Value(report.rotation), room::Value(attacker)});
+}
+
+void AvatarNetworkLink::RPC_CharacterReport(int32_t kind, float amount, float health,
+                                            Vector3 position, Vector3 force, Quaternion rotation,
+                                            int32_t attackerView) {
+  character::CharacterReport report;
+  report.kind = static_cast<character::CharacterReport::Kind>(kind);
+  report.amount = amount;
+  report.health = health;
+  report.position = position;
+  report.force = force;
+  report.rotation = rotation;
+  if (room::NetworkView* attacker = room::RoomService::Of(app()).FindView(attackerView))
+    report.attacker = &attacker->gameObject();
+  // The kit refuses reports of an unknown kind or with values that are not finite.
+  character::ReceiveCharacterReport(gameObject(), report);
+}
+
+EGRESS_REGISTER_COMPONENT(AvatarNetworkLink) {}
+
+}  // namespace egress::world

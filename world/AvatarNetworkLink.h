@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/character/CharacterReport.h"
+#include "platform/character/NetworkedTransform.h"
+#include "platform/engine/Component.h"
+
+namespace egress::room {
+class NetworkView;
+class ViewStream;
+}  // namespace egress::room
+
+namespace egress::world {
+
+// Ties an avatar's copies together through its network view: the owner's position and
+// rotation travel in the view's stream to the networked transform of every other copy,
+// and the kit's damage, healing, death and respawn reach every copy as a remote call.
+class AvatarNetworkLink : public Component,
+                          public character::TransformLink,
+                          public character::CharacterReportRelay {
+ public:
+  bool IsMine() const override;
+  double SharedTime() const override;
+  void SendSample(const character::TransformSample& sample) override;
+  void RelayCharacterReport(const character::CharacterReport& report) override;
+
+ protected:
+  void Awake() override;
+
+ private:
+  room::NetworkView* View() const;
+  void Serialize(room::ViewStream& stream);
+  void RPC_CharacterReport(int32_t kind, float amount, float health, Vector3 position,
+                           Vector3 force, Quaternion rotation, int32_t attackerView);
+
+  character::TransformSample latest_;
+  bool hasSample_ = false;
+  bool teleportPending_ = false;  // a jump is sent even when later samples follow at once
+};
+
+}  // namespace egress::world
