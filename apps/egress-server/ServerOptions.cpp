@@ -1,5 +1,7 @@
 #include "apps/egress-server/ServerOptions.h"
 
+#include "platform/remoteconfig/ConfigServerFlags.h"
+
 #include <CLI/CLI.hpp>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -108,6 +110,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
       ->check(CLI::Range(64u, 1u << 20));
   app.add_option("--max-buffered-calls", c.maxBufferedCalls, "per room");
   app.add_flag("--log-events", out.logEvents, "one line per connection and room event");
+  remoteconfig::AddConfigServerFlags(app, out.remoteConfig);
   app.add_option("--status-interval", out.statusInterval, "seconds between status lines")
       ->check(CLI::NonNegativeNumber);
   try {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/remoteconfig/ConfigServer.h"
 #include "server/ServerConfig.h"
 
 namespace egress::server {
@@ -16,6 +17,8 @@ struct ServerOptions {
   bool logEvents = false;
   double statusInterval = 0;  // seconds between status lines; 0 = only on SIGUSR1
   ServerConfig config;
+  // The remote configuration document served at GET /config; off without a file.
+  remoteconfig::ConfigServerOptions remoteConfig;
 };
 
 // Parses the command line (argv[0] included). On a fault returns false with a message

@@ -5,8 +5,10 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "apps/egress-server/ServerOptions.h"
+#include "platform/remoteconfig/ConfigServer.h"
 #include "platform/room/EnetTransport.h"
 #include "server/RoomServer.h"
 
@@ -57,6 +59,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   server::RoomServer roomServer(options.config, *transport);
+  std::unique_ptr<remoteconfig::ConfigServer> configServer;
+  if (!options.remoteConfig.file.empty()) {
+    if (options.logEvents) options.remoteConfig.log = options.config.log;
+    configServer = remoteconfig::ConfigServer::Start(options.remoteConfig, error);
+    if (!configServer) {
+      std::cerr << "egress-server: " << error << "\n";
+      return 1;
+    }
+    std::printf("remote configuration at %s\n", configServer->Address().c_str());
+    std::fflush(stdout);
+  }
   std::signal(SIGINT, OnStop);
   std::signal(SIGTERM, OnStop);
   std::signal(SIGUSR1, OnStatus);

@@ -11,6 +11,7 @@
 #include "net/QueueManager.h"
 #include "net/RoomKeys.h"
 #include "net/tests/GameScenario.h"
+#include "net/tests/GameStartLevel.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/ui/Text.h"
 #include "world/AvatarNetworkLink.h"
@@ -20,41 +21,6 @@ namespace egress::net::testing {
 namespace {
 
 using ::testing::ElementsAre;
-
-constexpr int Level0Number = 9;  // any number past the table plays "Level0"
-
-constexpr const char* BuildList = R"({"scenes": ["StartMenu", "Level0"]})";
-constexpr const char* StartMenu = R"({"scene": "StartMenu", "objects": [
-  {"name": "Menu", "components": [{"type": "ConnectionHandler", "loading": "Menu/Loading"}],
-   "children": [{"name": "Loading", "active": false}]}
-]})";
-constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
-  {"name": "Registry", "components": [{"type": "ReferenceHolder",
-    "SpawnAreas": ["Areas/Spawn0", "Areas/Spawn1"], "WaitingArea": "Areas/Waiting",
-    "NotiText": "Hud/Noti"}]},
-  {"name": "Areas", "children": [
-    {"name": "Spawn0", "position": [20, 1, 0],
-     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 2, 4]}]},
-    {"name": "Spawn1", "position": [-20, 1, 0],
-     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [4, 2, 4]}]},
-    {"name": "Waiting", "position": [0, 1, 40],
-     "components": [{"type": "BoxCollider", "isTrigger": true, "size": [6, 2, 6]}]}
-  ]},
-  {"name": "Queue", "components": [{"type": "NetworkView", "viewId": 1},
-    {"type": "QueueManager", "waitText": "Hud/Wait", "flashPanel": "Hud/Flash",
-     "countText": "Hud/Count"}]},
-  {"name": "Spawner", "components": [{"type": "AvatarSpawner", "avatarTemplate": "PlayerAvatar"}]},
-  {"name": "Readiness", "components": [{"type": "ReadyOnSceneLoaded"}, {"type": "SceneHandler"}]},
-  {"name": "Hud", "children": [
-    {"name": "Noti", "active": false, "components": [{"type": "Text"}]},
-    {"name": "Wait", "components": [{"type": "Text", "text": "Waiting for players"}]},
-    {"name": "Flash", "active": false},
-    {"name": "Count", "active": false, "components": [{"type": "Text"}]}
-  ]}
-]})";
-constexpr const char* Avatar = R"({"template": "PlayerAvatar", "object": {"name": "PlayerAvatar",
-  "tag": "Player", "components": [{"type": "NetworkView"}, {"type": "NetworkedTransform"},
-  {"type": "AvatarNetworkLink"}]}})";
 
 class GameStart : public ::testing::Test {
  protected:

@@ -13,6 +13,8 @@
 #include <random>
 #include <thread>
 
+#include "apps/egress-server/tests/ServerProcess.h"
+#include "platform/remoteconfig/HttpFetch.h"
 #include "platform/room/EnetTransport.h"
 #include "server/tests/Scenario.h"
 
@@ -25,63 +27,6 @@ double Seconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-uint16_t FreeUdpPort() {
-  int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
-// The server process; stopped with SIGTERM (SIGKILL if it hangs) when the test ends.
-class ServerProcess {
- public:
-  explicit ServerProcess(std::vector<std::string> extra, std::string output = "/dev/null")
-      : port_(FreeUdpPort()) {
-    std::vector<std::string> args = {EGRESS_SERVER_BINARY, "--port", std::to_string(port_)};
-    args.insert(args.end(), extra.begin(), extra.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-      argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~ServerProcess() {
-    if (pid_ <= 0 || Exited()) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 200 && !Exited(); ++i)
-      usleep(10000);
-    if (!Exited()) kill(pid_, SIGKILL), waitpid(pid_, nullptr, 0);
-  }
-  bool Exited() {
-    if (exited_) return true;
-    exited_ = waitpid(pid_, &status_, WNOHANG) == pid_;
-    return exited_;
-  }
-  // SIGTERM: the server says goodbye to its peers and exits.
-  void RequestStop() { kill(pid_, SIGTERM); }
-  // The exit code once exited, else -1.
-  int ExitCode() { return Exited() && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1; }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-  uint16_t Port() const { return port_; }
-  pid_t Pid() const { return pid_; }
-
- private:
-  uint16_t port_;
-  pid_t pid_ = -1;
-  int status_ = 0;
-  bool exited_ = false;
-};
 
 struct UdpPeer {
   std::unique_ptr<EnetTransport> transport;
@@ -324,6 +269,38 @@ TEST(EgressServerCommandLine, RefusesBadFlagsAndConfig) {
       usleep(10000);
     EXPECT_EQ(p.ExitCode(), c.exitCode) << c.args[0];
   }
+}
+
+}  // namespace
+}  // namespace egress::server::testing
+
+namespace egress::server::testing {
+namespace {
+
+// With a configuration file the server also serves it at GET /config.
+TEST_F(Integration, ServesTheRemoteConfigurationDocument) {
+  std::string document = ::testing::TempDir() + "egress-server-config.json";
+  std::ofstream(document) << R"({"values": {"MaxPlayers": 6}})";
+  std::string output = ::testing::TempDir() + "egress-server-config-out.txt";
+  Start({"--config-file", document, "--config-port", "0"}, output);
+  std::string address;
+  for (int i = 0; i < 100 && address.empty(); ++i) {
+    std::string text = ReadFile(output);
+    if (auto at = text.find("remote configuration at "); at != std::string::npos)
+      address = text.substr(at + 24, text.find('\n', at) - at - 24);
+    else
+      usleep(10000);
+  }
+  ASSERT_FALSE(address.empty()) << ReadFile(output);
+  std::string error;
+  auto parsed = remoteconfig::ParseConfigAddress(address, error);
+  ASSERT_TRUE(parsed) << error;
+  remoteconfig::FetchRequest request;
+  request.address = *parsed;
+  std::atomic<bool> stopping{false};
+  remoteconfig::FetchReply reply = remoteconfig::FetchDocument(request, stopping);
+  EXPECT_EQ(reply.httpStatus, 200) << reply.error;
+  EXPECT_EQ(reply.body, R"({"values": {"MaxPlayers": 6}})");
 }
 
 }  // namespace
