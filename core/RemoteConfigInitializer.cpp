@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "core/Tunables.h"
+#include "core/VersionCodeListener.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/remoteconfig/RemoteConfig.h"
@@ -110,6 +111,9 @@ void RemoteConfigInitializer::SetRemoteValues() {
   }
   // The grant is never taken back, so it outlives later refusals.
   if (gm->_isAccessible) preferences::AccessGranted.Save(app().prefs(), true);
+  // The same code serves every platform.
+  for (VersionCodeListener* listener : app().FindObjectsOfType<VersionCodeListener>())
+    listener->OnRemoteVersionCode(gm->_androidVersionCode);
 }
 
 EGRESS_REGISTER_COMPONENT(RemoteConfigInitializer) {}

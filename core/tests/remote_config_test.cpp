@@ -7,13 +7,24 @@
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "core/RemoteConfigInitializer.h"
+#include "core/VersionCodeListener.h"
 #include "net/ConnectionHandler.h"
+#include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/remoteconfig/ConfigServer.h"
 #include "platform/remoteconfig/RemoteConfig.h"
 #include "platform/services/PlatformServices.h"
 
 namespace egress::core {
+
+// Stands for the start menu's update prompt.
+class UpdatePrompt : public Component, public VersionCodeListener {
+ public:
+  std::vector<float> codes;
+  void OnRemoteVersionCode(float code) override { codes.push_back(code); }
+};
+EGRESS_REGISTER_COMPONENT(UpdatePrompt) {}
+
 namespace {
 
 using testing::TempDir;
@@ -22,7 +33,7 @@ using testing::TestOptions;
 constexpr const char* BuildList = R"({"scenes": ["StartMenu"]})";
 constexpr const char* StartMenu = R"({"scene": "StartMenu", "objects": [
   {"name": "Config", "components": [{"type": "RemoteConfigInitializer"}]},
-  {"name": "Menu", "components": [{"type": "ConnectionHandler"}]}
+  {"name": "Menu", "components": [{"type": "ConnectionHandler"}, {"type": "UpdatePrompt"}]}
 ]})";
 
 class RemoteTunables : public ::testing::Test {
@@ -34,7 +45,8 @@ class RemoteTunables : public ::testing::Test {
   void SetUp() override {
     dir.Write("levels/build_list.json", BuildList);
     dir.Write("levels/StartMenu.json", StartMenu);
-    Serve(R"({"values": {"MaxPlayers": 6, "PlayerSpeedMultiplier": 3.5, "IsAccessible": true}})");
+    Serve(R"({"values": {"MaxPlayers": 6, "PlayerSpeedMultiplier": 3.5, "IsAccessible": true,
+                          "AndroidVersionCode": 1.8}})");
   }
   void Serve(const std::string& text, int rateLimit = 0) {
     document = dir.Write("config.json", text);
@@ -95,6 +107,8 @@ TEST_F(RemoteTunables, ServerValuesReplaceTheBuiltInOnesAndShapeRoomsMadeAfterwa
   EXPECT_EQ(options.maxPlayers, 6);
   EXPECT_FLOAT_EQ(room::GetFloat(options.customProperties, "PlayerSpeed"), 3.5f);
   EXPECT_EQ(run.prompt->requests, 1);
+  EXPECT_THAT(run.app->FindObjectOfType<UpdatePrompt>()->codes, ::testing::ElementsAre(1.8f))
+      << "the start menu hears the newest version code";
   for (const char* line :
        {"RemoteConfig configured and ready!", "Fetching data...", "Fetch completed successfully!",
         "Remote data loaded and ready (last fetch time "})
