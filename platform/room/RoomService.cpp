@@ -1,5 +1,7 @@
 #include "platform/room/RoomService.h"
 
+#include "platform/room/OfflineRoom.h"
+
 #include <algorithm>
 #include <set>
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/engine/App.h"
-#include "platform/room/OfflineRoom.h"
 #include "platform/room/RoomCallbacks.h"
 #include "platform/room/RoomClient.h"
 
 namespace egress::room {
 
 class NetworkView;
+class OfflineRoom;
 
 // The room service of one App: the game's connection to rooms. It owns the client,
 // pumps it once per frame before components update (so every callback, remote call and
