@@ -28,6 +28,12 @@ App::Scope::Scope(App& app) : previous_(currentApp) {
 App::Scope::~Scope() {
   currentApp = previous_;
 }
+App::HookScope::HookScope(App& app) : scope_(app), app_(app) {
+  ++app_.hookDepth_;
+}
+App::HookScope::~HookScope() {
+  --app_.hookDepth_;
+}
 
 App::App(AppOptions options)
     : options_(std::move(options)),
@@ -262,13 +268,13 @@ void App::Destroy(GameObject* object, double delay) {
   };
   mark(mark, *object);
   destroyQueue_.emplace_back(object);
-  if (!inFrame_) FlushDestroyed();
+  if (!inFrame_ && hookDepth_ == 0) FlushDestroyed();
 }
 
 void App::Destroy(Component* component) {
   if (component == nullptr || component->destroyed_) return;
   componentDestroyQueue_.emplace_back(component);
-  if (!inFrame_) FlushDestroyed();
+  if (!inFrame_ && hookDepth_ == 0) FlushDestroyed();
 }
 
 void App::DestroyImmediate(GameObject* object) {

@@ -85,6 +85,19 @@ class App {
     App* previous_;
   };
 
+  // Marks the time a component's hook runs: the device is current, and destroying waits.
+  class HookScope {
+   public:
+    explicit HookScope(App& app);
+    ~HookScope();
+    HookScope(const HookScope&) = delete;
+    HookScope& operator=(const HookScope&) = delete;
+
+   private:
+    Scope scope_;
+    App& app_;
+  };
+
   const std::string& name() const { return options_.name; }
   const AppOptions& options() const { return options_; }
 
@@ -112,6 +125,10 @@ class App {
   // Objects. A new object goes into the active scene, at the top of its hierarchy.
   GameObject* CreateObject(std::string name);
   // Destroys the object and its children at the end of the frame (or after delay seconds).
+  // Asked for between frames it happens at once, except from inside a component's hook
+  // (a duplicate destroying itself in Awake while a scene is built): then at the end of the
+  // next frame, so that no caller up the stack is left holding a dangling pointer. Until
+  // it goes the object reads as destroyed.
   void Destroy(GameObject* object, double delay = 0);
   void Destroy(Component* component);
   // At once, whatever the frame is doing; for tools and tests.
@@ -216,6 +233,7 @@ class App {
   std::map<std::type_index, Ref<Component>> singletons_;
   double fixedAccumulator_ = 0;
   bool inFrame_ = false;
+  int hookDepth_ = 0;
   bool paused_ = false;
   bool focused_ = true;
   bool quitRequested_ = false;

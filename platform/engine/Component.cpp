@@ -80,7 +80,7 @@ void ComponentLifecycle::Refresh(Component& c) {
   GameObject& go = *c.gameObject_;
   if (go.building_ || c.destroyed_) return;
   // Hooks may run outside a frame (a test adding a component); they still see their device.
-  App::Scope scope(go.app());
+  App::HookScope scope(go.app());
   if (go.activeInHierarchy() && !c.awakened_) {
     c.awakened_ = true;
     c.Awake();
@@ -99,7 +99,7 @@ void ComponentLifecycle::Refresh(Component& c) {
 
 void ComponentLifecycle::Wake(Component& c) {
   if (c.awakened_ || c.destroyed_ || !c.gameObject_->activeInHierarchy()) return;
-  App::Scope scope(c.gameObject_->app());
+  App::HookScope scope(c.gameObject_->app());
   c.awakened_ = true;
   c.Awake();
 }
@@ -108,7 +108,7 @@ void ComponentLifecycle::Destroy(Component& c) {
   if (c.destroyed_) return;
   c.destroyed_ = true;
   App& app = c.gameObject_->app();
-  App::Scope scope(app);
+  App::HookScope scope(app);
   if (c.live_) {
     c.live_ = false;
     app.OnComponentDead(c);

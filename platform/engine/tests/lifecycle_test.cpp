@@ -134,11 +134,30 @@ TEST_F(Lifecycle, DestroyingOneComponentKeepsTheObject) {
   GameObject* object = app.CreateObject("A");
   Recorder* r = Add(object, "a");
   Ref<Recorder> ref(r);
-  app.Destroy(r);  // between frames: at once
+  app.Destroy(r);  // between frames, not from a hook: at once
   EXPECT_THAT(journal.lines, ElementsAre("a.Awake", "a.OnEnable", "a.OnDisable", "a.OnDestroy"));
   EXPECT_FALSE(ref);
   EXPECT_EQ(object->GetComponent<Recorder>(), nullptr);
   EXPECT_EQ(app.Find("A"), object);
+}
+
+TEST_F(Lifecycle, AnObjectThatDestroysItselfInAwakeBetweenFramesGoesAtTheEndOfTheNextFrame) {
+  class Quitter : public Recorder {
+   protected:
+    void Awake() override {
+      Recorder::Awake();
+      app().Destroy(&gameObject());
+    }
+  };
+  GameObject* object = app.CreateObject("A");
+  auto* quitter = object->AddComponent<Quitter>();
+  quitter->Attach(journal, "q");
+  // The component handed back is still there to look at; its object reads as destroyed.
+  EXPECT_TRUE(quitter->gameObject().IsDestroyed());
+  Ref<GameObject> ref(object);
+  app.Step(0.016);
+  EXPECT_FALSE(ref);
+  EXPECT_THAT(journal.lines, ElementsAre("q.OnDisable", "q.OnDestroy")) << "it never started";
 }
 
 TEST_F(Lifecycle, PauseAndFocusReachEnabledComponents) {
