@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/engine/Component.h"
+
+namespace egress::bots {
+
+// Turns the device's movement axes ("Horizontal" right, "Vertical" forward, each -1..1)
+// into the walking input of the character on the same object, every frame. It is what an
+// on-screen stick drives; a device puts it on its own avatar.
+class AxisLocomotion : public Component {
+ public:
+  static constexpr const char* HorizontalAxis = "Horizontal";
+  static constexpr const char* VerticalAxis = "Vertical";
+
+ protected:
+  void Awake() override;
+  void Update() override;
+  void OnDisable() override;
+};
+
+}  // namespace egress::bots

@@ -1,0 +1,272 @@
+#include "bots/BotBrain.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bots/AxisLocomotion.h"
+#include "core/GameManager.h"
+#include "net/RoomKeys.h"
+#include "platform/engine/App.h"
+#include "platform/input/Input.h"
+#include "platform/nav/NavigationWorld.h"
+#include "platform/physics/BoxCollider.h"
+#include "world/ReferenceHolder.h"
+
+namespace egress::bots {
+
+namespace {
+// A menu action refused this many times in a row ends the bot's attempt.
+constexpr int MaxRefusals = 20;
+// Seconds between two path plans while walking, and the window of the stuck test.
+constexpr double ReplanSeconds = 1.0;
+constexpr double ProgressSeconds = 2.0;
+constexpr float MinProgress = 0.3f;
+constexpr int StuckLimit = 3;  // stuck windows in a row before a goal is given up
+constexpr float CornerReach = 0.35f;
+constexpr float GoalSnap = 3.0f;  // how far a goal may lie from the mesh
+
+float FlatDistance(Vector3 a, Vector3 b) {
+  return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// The exits a level shows: the entries under its top-level object "Exits", in order;
+// the room property its build index names picks the open one.
+const char* ExitKeyOf(int buildIndex) {
+  if (buildIndex == 2) return net::roomkeys::ExitLevel1;
+  if (buildIndex == 6) return net::roomkeys::ExitLevelPoolRooms;
+  return net::roomkeys::ExitLevel0;
+}
+
+bool OpenExit(App& app, Vector3& out) {
+  GameObject* exits = app.Find("Exits");
+  auto* gm = app.FindObjectOfType<core::GameManager>();
+  if (!exits || !gm) return false;
+  int index = gm->GetRoomPropertyInt(ExitKeyOf(app.scenes().GetActiveScene().buildIndex));
+  if (index < 0 || index >= exits->transform().childCount()) return false;
+  out = exits->transform().GetChild(index)->position();
+  return true;
+}
+}  // namespace
+
+const char* BotPhaseName(BotPhase phase) {
+  switch (phase) {
+    case BotPhase::Menu:
+      return "menu";
+    case BotPhase::Matchmaking:
+      return "matchmaking";
+    case BotPhase::Waiting:
+      return "waiting";
+    case BotPhase::Counting:
+      return "counting";
+    case BotPhase::Playing:
+      return "playing";
+    case BotPhase::Failed:
+      return "failed";
+  }
+  return "?";
+}
+
+BotBrain::BotBrain(App& app, BotSettings settings)
+    : app_(app), settings_(std::move(settings)), driver_(app) {
+  nextActionAt_ = settings_.startAfter;
+  const MenuRoute& r = settings_.route;
+  steps_ = {
+      [this, r] { return driver_.Click(r.onlineButton); },
+      [this, r] { return driver_.Enter(r.nameInput, settings_.name); },
+      [this, r] { return driver_.Click(r.confirmNameButton); },
+      [this, r] { return driver_.Click(r.levelsButton); },
+      [this] { return ChooseLevel(); },
+      [this, r] { return driver_.Click(r.randomRoomButton); },
+  };
+}
+
+double BotBrain::Now() const {
+  return app_.Time().time;
+}
+
+void BotBrain::Fail(std::string why) {
+  problem_ = std::move(why);
+  phase_ = BotPhase::Failed;
+}
+
+void BotBrain::Think() {
+  App::Scope scope(app_);
+  if (phase_ == BotPhase::Failed) return;
+  if (phase_ == BotPhase::Menu) {
+    WorkMenu();
+    return;
+  }
+  Observe();
+  if (phase_ == BotPhase::Playing) Walk();
+}
+
+void BotBrain::WorkMenu() {
+  if (Now() < nextActionAt_) return;
+  ui::DriverResult done = steps_[nextStep_]();
+  nextActionAt_ = Now() + settings_.actionPause;
+  if (!done) {
+    problem_ = done.error;
+    if (++refusals_ >= MaxRefusals) Fail("the menu refused: " + done.error);
+    return;
+  }
+  refusals_ = 0;
+  if (repeatStep_) {
+    repeatStep_ = false;
+    return;
+  }
+  if (++nextStep_ == steps_.size()) phase_ = BotPhase::Matchmaking;
+}
+
+// The level's button sits on one of the pages of the level menu; the next-page button
+// turns to it when it is not on the page shown.
+ui::DriverResult BotBrain::ChooseLevel() {
+  const MenuRoute& r = settings_.route;
+  std::string button = "/Level_" + std::to_string(settings_.level);
+  for (int page = 1; page <= 16; ++page) {
+    std::string path = r.levelMenu + "/LevelPanel_" + std::to_string(page) + button;
+    GameObject* found = driver_.FindObject(path);
+    if (!found) continue;
+    if (found->activeInHierarchy()) return driver_.Click(path);
+    repeatStep_ = true;  // the level's button is on a later page
+    return driver_.Click(r.nextLevelPageButton);
+  }
+  return ui::DriverResult::Fail("no button for level " + std::to_string(settings_.level));
+}
+
+GameObject* BotBrain::Avatar() const {
+  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  return holder ? holder->character.Get() : nullptr;
+}
+
+bool BotBrain::AvatarPosition(Vector3& out) const {
+  GameObject* avatar = Avatar();
+  if (!avatar) return false;
+  out = avatar->transform().position();
+  return true;
+}
+
+bool BotBrain::InWaitingArea(Vector3 p) const {
+  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  if (!holder || !holder->WaitingArea) return false;
+  Bounds b = holder->WaitingArea->bounds();
+  Vector3 lo = b.Min(), hi = b.Max();
+  // Feet may stand just below the box once the avatar has dropped to the floor.
+  return p.x >= lo.x && p.x <= hi.x && p.z >= lo.z && p.z <= hi.z && p.y >= lo.y - 2 && p.y <= hi.y;
+}
+
+bool BotBrain::CountShown() const {
+  for (const auto& t : driver_.VisibleTexts())
+    if (t.text.size() == 5 && t.text.rfind("00:0", 0) == 0) return true;
+  return false;
+}
+
+void BotBrain::Observe() {
+  GameObject* avatar = Avatar();
+  if (!avatar) {
+    if (phase_ != BotPhase::Matchmaking && !reachedLevel_) phase_ = BotPhase::Matchmaking;
+    return;
+  }
+  if (phase_ == BotPhase::Playing) return;
+  Vector3 p = avatar->transform().position();
+  if (InWaitingArea(p)) {
+    phase_ = CountShown() ? BotPhase::Counting : BotPhase::Waiting;
+    return;
+  }
+  if (CountShown()) return;  // the last second: the teleport has not happened yet
+  phase_ = BotPhase::Playing;
+  reachedLevel_ = true;
+  if (!avatar->GetComponent<AxisLocomotion>()) avatar->AddComponent<AxisLocomotion>();
+  PlanGoals();
+}
+
+void BotBrain::PlanGoals() {
+  goals_.clear();
+  Vector3 exit;
+  if (OpenExit(app_, exit)) goals_.push_back(exit);
+  firstWayPoint_ = goals_.size();
+  if (auto* holder = app_.FindObjectOfType<world::ReferenceHolder>())
+    for (const auto& w : holder->wayPoints)
+      if (w) goals_.push_back(w->transform().position());
+  goal_ = 0;
+  replanAt_ = 0;
+}
+
+bool BotBrain::PlanPath(Vector3 from) {
+  auto& nav = app_.Service<nav::NavigationWorld>();
+  nav::NavMeshHit start, end;
+  path_.ClearCorners();
+  corner_ = 0;
+  if (!nav.SamplePosition(from, GoalSnap, start) ||
+      !nav.SamplePosition(goals_[goal_], GoalSnap, end))
+    return false;
+  return nav.CalculatePath(start.position, end.position, path_) &&
+         path_.status == nav::NavMeshPathStatus::PathComplete;
+}
+
+// The stick pushed so that the avatar moves along a world direction: the axes are the
+// avatar's own right and forward.
+void BotBrain::Push(Vector3 direction) {
+  auto& input = app_.Service<input::Input>();
+  input.RegisterAxis(AxisLocomotion::HorizontalAxis);
+  input.RegisterAxis(AxisLocomotion::VerticalAxis);
+  float h = 0, v = 0;
+  if (GameObject* avatar = Avatar(); avatar && Vector3::Dot(direction, direction) > 1e-6f) {
+    Vector3 flat = Vector3{direction.x, 0, direction.z}.Normalized();
+    const Transform& t = avatar->transform();
+    h = Vector3::Dot(flat, t.right()) * settings_.walkInput;
+    v = Vector3::Dot(flat, t.forward()) * settings_.walkInput;
+  }
+  input.SetAxis(AxisLocomotion::HorizontalAxis, h);
+  input.SetAxis(AxisLocomotion::VerticalAxis, v);
+}
+
+void BotBrain::Walk() {
+  GameObject* avatar = Avatar();
+  if (!avatar || goals_.empty()) {
+    Push({});
+    return;
+  }
+  Vector3 p = avatar->transform().position();
+  auto nextGoal = [this] {
+    ++goal_;
+    if (goal_ >= goals_.size()) goal_ = std::min(firstWayPoint_, goals_.size() - 1);
+    if (goal_ < firstWayPoint_ && wayPointsOnly_) goal_ = firstWayPoint_;
+    replanAt_ = 0;
+    stuck_ = 0;
+  };
+  if (FlatDistance(p, goals_[goal_]) <= settings_.arriveDistance) {
+    ++reached_;
+    if (goal_ < firstWayPoint_) wayPointsOnly_ = true;
+    if (firstWayPoint_ >= goals_.size()) {  // an exit and no way points: stay there
+      goals_.clear();
+      Push({});
+      return;
+    }
+    nextGoal();
+  }
+  if (Now() >= progressCheckAt_) {
+    stuck_ = FlatDistance(p, lastProgressAt_) < MinProgress ? stuck_ + 1 : 0;
+    lastProgressAt_ = p;
+    progressCheckAt_ = Now() + ProgressSeconds;
+    if (stuck_ > 0) replanAt_ = 0;
+    if (stuck_ >= StuckLimit) nextGoal();
+  }
+  if (Now() >= replanAt_) {
+    replanAt_ = Now() + ReplanSeconds;
+    if (!PlanPath(p)) {
+      problem_ = "no path to goal " + std::to_string(goal_);
+      nextGoal();
+      Push({});
+      return;
+    }
+  }
+  while (corner_ < path_.corners.size() && FlatDistance(p, path_.corners[corner_]) < CornerReach)
+    ++corner_;
+  if (corner_ >= path_.corners.size()) {
+    Push(goals_[goal_] - p);
+    return;
+  }
+  Push(path_.corners[corner_] - p);
+}
+
+}  // namespace egress::bots

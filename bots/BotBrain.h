@@ -1,0 +1,97 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bots/MenuRoute.h"
+#include "platform/engine/Ref.h"
+#include "platform/math/Vector3.h"
+#include "platform/nav/NavPath.h"
+#include "platform/ui/UiDriver.h"
+
+namespace egress {
+class App;
+class GameObject;
+}  // namespace egress
+
+namespace egress::bots {
+
+// How far a bot has come on the road of an online game.
+enum class BotPhase { Menu, Matchmaking, Waiting, Counting, Playing, Failed };
+const char* BotPhaseName(BotPhase phase);
+
+struct BotSettings {
+  std::string name = "bot";
+  int level = 9;  // the level number its level button passes
+  MenuRoute route;
+  double startAfter = 0;      // seconds before its first menu action
+  double actionPause = 0.25;  // seconds between two menu actions, as a hand needs
+  float arriveDistance = 1.0f;
+  float walkInput = 0.6f;  // how far the stick is pushed: walking, not running
+};
+
+// A player without hands: it looks at its device (the menu, the texts on screen, the
+// level, its own avatar) and acts only as a player can, by clicking menu buttons, typing
+// and pushing the movement axes. Through the menu it goes online, picks the level and
+// asks for a random room; in the level it waits out the countdown, then walks the nav mesh
+// to the open exit and on between the way points. Think() once before each frame.
+class BotBrain {
+ public:
+  BotBrain(App& app, BotSettings settings);
+
+  void Think();
+
+  BotPhase phase() const { return phase_; }
+  const std::string& name() const { return settings_.name; }
+  // Placed in the level (out of the waiting area) at least once.
+  bool reachedLevel() const { return reachedLevel_; }
+  // Goals walked to: the exit, then way points.
+  int positionsReached() const { return reached_; }
+  // Why the bot stopped, for a failed one; the last refused action otherwise.
+  const std::string& problem() const { return problem_; }
+  // The bot's avatar position, when it has one.
+  bool AvatarPosition(Vector3& out) const;
+
+ private:
+  using Action = std::function<ui::DriverResult()>;
+  void WorkMenu();
+  ui::DriverResult ChooseLevel();
+  void Observe();
+  void Walk();
+  void PlanGoals();
+  bool PlanPath(Vector3 from);
+  void Push(Vector3 direction);
+  void Fail(std::string why);
+  GameObject* Avatar() const;
+  bool InWaitingArea(Vector3 p) const;
+  bool CountShown() const;
+  double Now() const;
+
+  App& app_;
+  BotSettings settings_;
+  ui::UiDriver driver_;
+  BotPhase phase_ = BotPhase::Menu;
+  std::vector<Action> steps_;
+  size_t nextStep_ = 0;
+  int refusals_ = 0;
+  bool repeatStep_ = false;  // the step did something on the way; it runs again
+  double nextActionAt_ = 0;
+  std::string problem_;
+  bool reachedLevel_ = false;
+
+  // Walking.
+  std::vector<Vector3> goals_;  // the exit (when the level shows one), then way points
+  size_t goal_ = 0;
+  bool wayPointsOnly_ = false;  // once the exit is reached: only the way points
+  size_t firstWayPoint_ = 0;
+  nav::NavMeshPath path_;
+  size_t corner_ = 0;
+  double replanAt_ = 0;
+  Vector3 lastProgressAt_;
+  double progressCheckAt_ = 0;
+  int stuck_ = 0;
+  int reached_ = 0;
+};
+
+}  // namespace egress::bots

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+namespace egress::bots {
+
+// Where the start menu keeps what a player works on the way into an online game, as
+// paths from the top of the scene.
+struct MenuRoute {
+  std::string onlineButton = "Menu/Canvas/StartPanel/OnlineButton";
+  std::string nameInput = "Menu/Canvas/EnterNamePanel/NameInput";
+  std::string confirmNameButton = "Menu/Canvas/EnterNamePanel/ConfirmButton";
+  std::string levelsButton = "Menu/Canvas/MPPanel/LevelsButton";
+  // Pages "LevelPanel_1", "LevelPanel_2", ... each holding buttons "Level_<number>".
+  std::string levelMenu = "Menu/Canvas/LevelMenu";
+  std::string nextLevelPageButton = "Menu/Canvas/LevelMenu/NextButton";
+  std::string randomRoomButton = "Menu/Canvas/MPPanel/RandomRoomButton";
+};
+
+}  // namespace egress::bots

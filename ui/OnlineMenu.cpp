@@ -1,0 +1,62 @@
+#include "ui/OnlineMenu.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/PreferenceKeys.h"
+#include "net/ConnectionHandler.h"
+#include "platform/engine/App.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/ui/InputField.h"
+#include "platform/ui/UiMethods.h"
+
+namespace egress::ui {
+
+namespace {
+constexpr const char* DefaultName = "player";
+
+bool IsBlank(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](unsigned char c) { return std::isspace(c) != 0; });
+}
+}  // namespace
+
+net::ConnectionHandler* OnlineMenu::Handler() {
+  if (!connectionHandler) connectionHandler = app().FindObjectOfType<net::ConnectionHandler>();
+  if (!connectionHandler) log().Warning("OnlineMenu: no ConnectionHandler in the scene");
+  return connectionHandler.Get();
+}
+
+std::string OnlineMenu::PlayerName() {
+  if (nameInput && !IsBlank(nameInput->text())) {
+    core::preferences::UserName.Save(app().prefs(), nameInput->text());
+    return nameInput->text();
+  }
+  std::string stored = core::preferences::UserName.Load(app().prefs());
+  return IsBlank(stored) ? DefaultName : stored;
+}
+
+void OnlineMenu::GoOnline() {
+  if (auto* handler = Handler()) handler->InitConnection(false, PlayerName());
+}
+
+void OnlineMenu::SetMap(int levelNumber) {
+  if (auto* handler = Handler()) handler->SetMap(levelNumber);
+}
+
+void OnlineMenu::JoinRandomRoom() {
+  if (auto* handler = Handler()) handler->JoinRandomRoom();
+}
+
+EGRESS_REGISTER_COMPONENT(OnlineMenu) {
+  fields.Field("connectionHandler", &OnlineMenu::connectionHandler)
+      .Field("nameInput", &OnlineMenu::nameInput);
+}
+
+EGRESS_REGISTER_UI_METHODS(OnlineMenu) {
+  methods.Method("GoOnline", &OnlineMenu::GoOnline)
+      .Method("SetMap", &OnlineMenu::SetMap)
+      .Method("JoinRandomRoom", &OnlineMenu::JoinRandomRoom);
+}
+
+}  // namespace egress::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+#include "platform/engine/Component.h"
+
+namespace egress::ui {
+class InputField;
+}
+namespace egress::net {
+class ConnectionHandler;
+}
+
+namespace egress::ui {
+
+// The start menu's online buttons: going online with the typed (or stored) name, the
+// level buttons and the random-room button, each handed to the scene's ConnectionHandler.
+class OnlineMenu : public Component {
+ public:
+  // Found in the scene when not set.
+  Ref<net::ConnectionHandler> connectionHandler;
+  // The name entry; its text, when not blank, is the player's name and is stored.
+  Ref<InputField> nameInput;
+
+  // Online presets with the player's name: the typed one, else the stored "UserName",
+  // else "player".
+  void GoOnline();
+  void SetMap(int levelNumber);
+  void JoinRandomRoom();
+
+ private:
+  net::ConnectionHandler* Handler();
+  std::string PlayerName();
+};
+
+}  // namespace egress::ui
