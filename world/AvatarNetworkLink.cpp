@@ -1,5 +1,6 @@
 #include "world/AvatarNetworkLink.h"
 
+#include "platform/character/CharacterLocomotion.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/room/NetworkView.h"
@@ -41,6 +42,12 @@ void AvatarNetworkLink::Awake() {
     RPC_CharacterReport(at(0).AsInt(), at(1).AsFloat(), at(2).AsFloat(), at(3).AsVector3(),
                         at(4).AsVector3(), at(5).AsQuaternion(), at(6).AsInt());
   });
+}
+
+void AvatarNetworkLink::Start() {
+  if (IsMine()) return;
+  if (auto* locomotion = GetComponent<character::CharacterLocomotion>())
+    locomotion->set_enabled(false);
 }
 
 void AvatarNetworkLink::SendSample(const character::TransformSample& sample) {

@@ -25,6 +25,8 @@ class AvatarNetworkLink : public Component,
 
  protected:
   void Awake() override;
+  // Another player's copy follows the stream; its own locomotion would fight it.
+  void Start() override;
 
  private:
   room::NetworkView* View() const;
