@@ -1,0 +1,68 @@
+#include "apps/egress-levelcheck/LevelCheck.h"
+
+#include <chrono>
+
+#include "apps/egress-levelcheck/Checks.h"
+#include "bots/StaticNavGeometry.h"
+#include "platform/engine/App.h"
+
+namespace egress::levelcheck {
+
+GameObject* CheckState::Find(const std::string& path) const {
+  size_t slash = path.find('/');
+  std::string top = path.substr(0, slash);
+  for (GameObject* root : app.RootObjects(sceneHandle)) {
+    if (root->name() != top) continue;
+    if (slash == std::string::npos) return root;
+    if (Transform* t = root->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+  }
+  return nullptr;
+}
+
+namespace {
+
+bool Load(App& app, const std::string& scene, LevelReport& report) {
+  SceneManager& scenes = app.scenes();
+  if (scenes.BuildIndexOf(scene) < 0) {
+    std::vector<std::string> list = scenes.BuildList();
+    list.push_back(scene);
+    scenes.SetBuildList(std::move(list));
+  }
+  // The nav mesh is built when the scene has loaded, from the level's static boxes.
+  bots::UseStaticBoxNavGeometry(app);
+  app.log().StartCapture();
+  app.log().ClearCaptured();
+  auto start = std::chrono::steady_clock::now();
+  bool loaded = scenes.LoadScene(scene);
+  std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  report.loadMilliseconds = took.count();
+  for (const std::string& line : app.log().Captured())
+    if (line.rfind("error: ", 0) == 0) report.problems.push_back(scene + ": " + line.substr(7));
+  if (!loaded) report.problems.push_back(scene + ": the scene does not load");
+  return loaded;
+}
+
+}  // namespace
+
+LevelReport CheckLevel(App& app, const std::string& scene) {
+  App::Scope scope(app);
+  LevelReport report;
+  report.scene = scene;
+  std::optional<LevelRules> rules = RulesFor(scene);
+  if (!rules) {
+    report.problems.push_back(scene + ": not a level scene (no rules for it)");
+    return report;
+  }
+  if (!Load(app, scene, report)) return report;
+  CheckState state{app, report, *rules, app.scenes().GetActiveScene().handle, nullptr, {}, {}};
+  report.objects = app.ObjectCount();
+  CheckRegistry(state);
+  CheckLevelObjects(state);
+  CheckAreas(state);
+  CheckDoors(state);
+  CheckExits(state);
+  CheckPaths(state);
+  return report;
+}
+
+}  // namespace egress::levelcheck

@@ -1,0 +1,48 @@
+// egress-levelcheck SCENE.json...: loads each level scene as the game does and checks
+// that it can be played (see LevelCheck.h); exits 1 when any level has a problem.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "apps/egress-levelcheck/LevelCheck.h"
+#include "platform/engine/App.h"
+
+int main(int argc, char** argv) {
+  CLI::App cli{
+      "Loads egress level scenes with their nav meshes and checks that they can be played."};
+  std::vector<std::filesystem::path> files;
+  bool quiet = false;
+  cli.add_option("files", files, "Level scene files (levels/NAME.json)")
+      ->required()
+      ->check(CLI::ExistingFile);
+  cli.add_flag("-q,--quiet", quiet, "Print problems only");
+  CLI11_PARSE(cli, argc, argv);
+
+  int broken = 0;
+  for (const auto& file : files) {
+    egress::AppOptions options;
+    options.name = "levelcheck";
+    // The scene's own folder holds its build list, templates and material table.
+    options.levelsDirectory = std::filesystem::absolute(file).parent_path();
+    options.dataDirectory = std::filesystem::temp_directory_path() / "egress-levelcheck";
+    options.randomSeed = 1;
+    egress::App app(options);
+    app.log().SetEnabled(false);
+    egress::levelcheck::LevelReport report =
+        egress::levelcheck::CheckLevel(app, file.stem().string());
+    for (const auto& problem : report.problems)
+      std::cout << file.string() << ": " << problem << '\n';
+    if (!report.problems.empty()) {
+      ++broken;
+    } else if (!quiet) {
+      std::printf(
+          "%s: ok (loaded with its nav mesh in %.0f ms; %zu objects, %d nav polygons, "
+          "%zu way points, %zu exits, %zu paths)\n",
+          file.string().c_str(), report.loadMilliseconds, report.objects, report.navPolygons,
+          report.wayPoints, report.exits, report.paths);
+    }
+  }
+  if (broken > 0) std::cout << broken << " of " << files.size() << " levels have problems\n";
+  return broken > 0 ? 1 : 0;
+}

@@ -1,0 +1,188 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "apps/egress-levelcheck/LevelCheck.h"
+#include "platform/engine/tests/TestSupport.h"
+
+namespace egress::levelcheck {
+namespace {
+
+using nlohmann::json;
+
+// A small level that passes every check: a waiting room, two rooms joined by an archway,
+// two hidden exits in the north wall with their passages, the level's objects and the
+// display pieces its registry refers to.
+json GoodLevel() {
+  std::ifstream in(std::string(EGRESS_SOURCE_DIR) + "/apps/egress-levelcheck/testdata/Level0.json");
+  std::stringstream text;
+  text << in.rdbuf();
+  return json::parse(text.str());
+}
+
+// An object of the file by its path ("Areas/SpawnArea_1").
+json& At(json& doc, const std::string& path) {
+  json* list = &doc["objects"];
+  json* found = nullptr;
+  std::stringstream parts(path);
+  for (std::string part; std::getline(parts, part, '/');) {
+    if (found != nullptr) list = &(*found)["children"];
+    found = nullptr;
+    for (json& o : *list)
+      if (o["name"] == part) found = &o;
+    if (found == nullptr) throw std::runtime_error("test level has no " + path);
+  }
+  return *found;
+}
+
+void Remove(json& doc, const std::string& parent, const std::string& name) {
+  json& list = parent.empty() ? doc["objects"] : At(doc, parent)["children"];
+  for (auto it = list.begin(); it != list.end(); ++it)
+    if ((*it)["name"] == name) {
+      list.erase(it);
+      return;
+    }
+}
+
+json Box(const std::string& name, std::vector<float> position, std::vector<float> size) {
+  return {{"name", name},
+          {"static", true},
+          {"position", position},
+          {"components", {{{"type", "BoxCollider"}, {"size", size}}}}};
+}
+
+std::vector<std::string> Check(const json& doc) {
+  egress::testing::TempDir dir;
+  dir.Write("levels/Level0.json", doc.dump());
+  App app(egress::testing::TestOptions(dir));
+  return CheckLevel(app, "Level0").problems;
+}
+
+TEST(LevelCheck, TheGoodLevelPasses) {
+  EXPECT_THAT(Check(GoodLevel()), ::testing::IsEmpty());
+}
+
+struct Fault {
+  const char* what;
+  std::function<void(json&)> make;
+  const char* expected;  // a fragment of one problem line
+};
+
+// Each fault, put into the good level, is reported by the check that looks for it.
+TEST(LevelCheck, EachFaultIsFound) {
+  const Fault faults[] = {
+      {"a spawn area across a wall",
+       [](json& d) {
+         At(d, "Areas/SpawnArea_1")["position"] = {5, 0.6, -2.5};
+       },
+       "Areas/SpawnArea_1: a player standing in it would be inside Walls/ArchSouth"},
+      {"a spawn area so near a wall that a player would stand in it",
+       [](json& d) {
+         At(d, "Areas/SpawnArea_2")["position"] = {13.7, 0.6, -2.5};
+       },
+       "Areas/SpawnArea_2: a player standing in it would be inside Walls/East"},
+      {"a respawn area in a piece of furniture",
+       [](json& d) {
+         d["objects"].push_back(Box("Crate", {10, 0.5, 2.5}, {1, 1, 1}));
+       },
+       "Areas/EnemyRespawnArea_1: a player standing in it would be inside Crate"},
+      {"a spawn area off the floor",
+       [](json& d) {
+         At(d, "Areas/SpawnArea_2")["position"] = {10, 0.6, -7.5};
+       },
+       "Areas/SpawnArea_2: has no floor under it"},
+      {"the archway walled up",
+       [](json& d) {
+         d["objects"].push_back(Box("Plug", {5, 1.2, 0}, {0.2, 2.4, 2.4}));
+       },
+       "WayPoints/WP_2: cannot be reached from Areas/SpawnArea_1"},
+      {"the waiting room's door built into the nav mesh",
+       [](json& d) { At(d, "Marks/Door_Waiting")["static"] = true; },
+       "WayPoints/WP_1: cannot be reached from Areas/WaitingArea"},
+      {"a passage without its floor", [](json& d) { Remove(d, "Passages/Passage_1", "Floor"); },
+       "Exits/Exit_1: is not on the nav mesh"},
+      {"an exit too few", [](json& d) { Remove(d, "Exits", "Exit_1"); },
+       "Exits: has 1 exit entries; the level needs 2"},
+      {"an exit open at load", [](json& d) { At(d, "Exits/Exit_0")["active"] = true; },
+       "Exits/Exit_0: is open when the level loads"},
+      {"an exit without its wall", [](json& d) { Remove(d, "ExitWalls", "ExitWall_1"); },
+       "Exits/Exit_1: has no active wall"},
+      {"an exit wall beside its opening",
+       [](json& d) {
+         At(d, "ExitWalls/ExitWall_0")["position"] = {3, 1.2, 5.3};
+       },
+       "Exits/Exit_0: is not shut by ExitWalls/ExitWall_0"},
+      {"something else among the exit entries",
+       [](json& d) {
+         At(d, "Exits")["children"].insert(At(d, "Exits")["children"].begin(),
+                                           json{{"name", "Sign"}});
+       },
+       "Exits/Sign: is not exit entry Exit_0"},
+      {"a way out that stays blocked when the wall goes",
+       [](json& d) {
+         d["objects"].push_back(Box("Pillar", {0, 1.2, 4.3}, {0.6, 2.4, 0.6}));
+       },
+       "Exits/Exit_0: with its wall gone, the way out is still blocked by Pillar"},
+      {"a door too low",
+       [](json& d) {
+         At(d, "Walls/WaitingLintel")["position"] = {-5, 2.0, 0};
+       },
+       "Marks/Door_Waiting: the opening is narrower than 1.2 m or lower than 2.2 m"},
+      {"one spawn area in Level0",
+       [](json& d) {
+         At(d, "Level/Registry")["components"][0]["SpawnAreas"] = {"Areas/SpawnArea_1"};
+       },
+       "has 1 spawn areas; the level needs 2"},
+      {"no waiting area",
+       [](json& d) { At(d, "Level/Registry")["components"][0].erase("WaitingArea"); },
+       "Level/Registry: has no waiting area"},
+      {"a display piece missing",
+       [](json& d) { At(d, "Level/Registry")["components"][0].erase("NotiText"); },
+       "registry field NotiText is not set"},
+      {"the waiting-area manager without its view",
+       [](json& d) { At(d, "Level/Queue")["components"].erase(0); },
+       "Level/Queue: the QueueManager needs a NetworkView"},
+      {"two scene views with one id",
+       [](json& d) {
+         At(d, "Level/Readiness")["components"].push_back({{"type", "NetworkView"}, {"viewId", 1}});
+       },
+       "scene view id 1 is also"},
+      {"a material missing from the table",
+       [](json& d) {
+         At(d, "Walls/South")["components"].push_back(
+             {{"type", "Renderer"}, {"material", "Marble"}});
+       },
+       "Walls/South: material 'Marble' is not in the material table"},
+      {"no readiness", [](json& d) { Remove(d, "Level", "Readiness"); },
+       "needs one ReadyOnSceneLoaded, has 0"},
+  };
+  for (const Fault& fault : faults) {
+    json level = GoodLevel();
+    fault.make(level);
+    EXPECT_THAT(Check(level), ::testing::Contains(::testing::HasSubstr(fault.expected)))
+        << fault.what;
+  }
+}
+
+TEST(LevelCheck, ABrokenFileIsReportedNotLoaded) {
+  egress::testing::TempDir dir;
+  dir.Write("levels/Level0.json", R"({"scene": "Level0", "objects": [{"name": "A", "components":
+    [{"type": "BoxCollider", "size": "big"}]}]})");
+  App app(egress::testing::TestOptions(dir));
+  EXPECT_THAT(CheckLevel(app, "Level0").problems,
+              ::testing::Contains(::testing::HasSubstr("the scene does not load")));
+}
+
+TEST(LevelCheck, AScenePlayersDoNotPlayIsRefused) {
+  egress::testing::TempDir dir;
+  App app(egress::testing::TestOptions(dir));
+  EXPECT_THAT(CheckLevel(app, "StartMenu").problems,
+              ::testing::ElementsAre(::testing::HasSubstr("not a level scene")));
+}
+
+}  // namespace
+}  // namespace egress::levelcheck

@@ -1,0 +1,151 @@
+"""Templates: the in-level display every level holds, and the player avatars."""
+
+import ui
+from sceneio import Obj, template_text
+
+HUD = "HUD"
+HUD_INSTANCE = "Hud"  # the name levels give their copy of the display
+
+# Where the level registry and the waiting-area manager find the display's pieces, as
+# paths of a level scene (the copy is a top-level object named HUD_INSTANCE).
+HUD_PATHS = {
+    "NotiText": "Canvas/NotiText",
+    "weaponUI": "Canvas/WeaponUI",
+    "stoneUI": "Canvas/StoneUI",
+    "hideMenu": "Canvas/HideMenu",
+    "GameOverUi": "Canvas/GameOverUi",
+    "ammoText": "Canvas/WeaponUI/AmmoText",
+    "stoneText": "Canvas/StoneBox/StoneCounter/StoneText",
+    "inventoryText": "Canvas/InventoryPanel/InventoryText",
+    "helpMsgTxt": "Canvas/HelpMsgTxt",
+    "_dangerIndicator": "Canvas/DangerIndicator",
+    "waitText": "Canvas/WaitText",
+    "flashPanel": "Canvas/FlashPanel",
+    "countText": "Canvas/CountText",
+}
+
+
+def hud_path(field):
+    return f"{HUD_INSTANCE}/{HUD_PATHS[field]}"
+
+
+def hud():
+    root = Obj(HUD, layer="UI")
+    root.template_root = True
+    c = root.add(ui.canvas("Canvas", order=10))
+    top, bottom = ((0.5, 1), (0.5, 1)), ((0.5, 0), (0.5, 0))
+    right, left = ((1, 0), (1, 0)), ((0, 0), (0, 0))
+    # The notification line and the help line, hidden until something is said.
+    ui.text(c, "NotiText", "", top, (0, -140), (1200, 70), 38, active=False)
+    ui.text(c, "HelpMsgTxt", "", top, (0, -220), (1200, 60), 32, color="#FFE680", active=False)
+    # The stone counter: its box is the text's parent's parent, shown while stones are held.
+    box = ui.panel(c, "StoneBox", right, (-170, 330), (180, 90), "#00000080")
+    counter = ui.group(box, "StoneCounter", ui.FULL)
+    ui.text(counter, "StoneText", "0", ui.FULL, size=(0, 0), font_size=40)
+    # Stone throwing and the held weapon: one of the two panels shows at a time.
+    stones = ui.group(c, "StoneUI", right, (-170, 170), (220, 220))
+    ui.button(stones, "ThrowButton", "Throw", ui.FULL, size=(0, 0))
+    weapon = ui.group(c, "WeaponUI", right, (-200, 200), (360, 300), active=False)
+    ui.button(weapon, "FireButton", "Fire", ((0, 0), (1, 0.6)), size=(0, 0))
+    ui.button(weapon, "DropButton", "Drop", ((0, 0.65), (0.45, 1)), size=(0, 0))
+    ui.text(weapon, "AmmoText", "0 / 0", ((0.5, 0.65), (1, 1)), size=(0, 0), font_size=34)
+    # Hiding: the way out of a hiding spot.
+    hide = ui.group(c, "HideMenu", bottom, (0, 200), (420, 120), active=False)
+    ui.button(hide, "StopHidingButton", "Leave hiding spot", ui.FULL, size=(0, 0))
+    # What the team has found, shown from the pause menu's bag.
+    inv = ui.panel(c, "InventoryPanel", ((0.5, 0.5), (0.5, 0.5)), size=(800, 500), active=False)
+    ui.text(inv, "InventoryText", "", ui.FULL, size=(-40, -40), font_size=34, align="UpperLeft")
+    ui.button(inv, "CloseButton", "Close", ((0.5, 0), (0.5, 0)), (0, 60), (260, 80))
+    # The end-of-level summary.
+    over = ui.panel(c, "GameOverUi", ui.FULL, color="#000000D0", active=False)
+    ui.text(over, "Title", "Level complete", top, (0, -200), (1200, 100), 64)
+    ui.text(over, "CoinsText", "", ((0.5, 0.5), (0.5, 0.5)), (0, 40), (900, 70), 40)
+    ui.text(over, "BonusText", "", ((0.5, 0.5), (0.5, 0.5)), (0, -40), (900, 70), 40)
+    ui.button(over, "ContinueButton", "Continue", bottom, (0, 160), (360, 100))
+    # The waiting area: the notice, the count and the flash of its last second.
+    ui.text(c, "WaitText", "Waiting for other players...", top, (0, -300), (1200, 70), 44)
+    ui.text(c, "CountText", "00:03", ((0.5, 0.5), (0.5, 0.5)), (0, 120), (600, 160), 110,
+            active=False)
+    ui.panel(c, "FlashPanel", ui.FULL, color="#FFFFFFFF", active=False)
+    # Danger close by, and the damage overlay inside it.
+    danger = ui.panel(c, "DangerIndicator", top, (0, -60), (140, 140), "#FF2020C0",
+                      active=False, sprite="danger")
+    ui.panel(danger, "BloodScreen", ((0.5, 0.5), (0.5, 0.5)), size=(1920, 1080),
+             color="#A0000060", active=False, sprite="blood")
+    # Moving, looking and the pause menu.
+    stick = ui.panel(c, "Joystick", left, (260, 260), (340, 340), "#FFFFFF30", sprite="stick_bg")
+    ui.panel(stick, "Handle", ((0.5, 0.5), (0.5, 0.5)), size=(140, 140), color="#FFFFFF80",
+             sprite="stick")
+    ui.button(c, "PauseButton", "II", ((0, 1), (0, 1)), (90, -90), (110, 110))
+    ui.panel(c, "Crosshair", ((0.5, 0.5), (0.5, 0.5)), size=(16, 16), color="#FFFFFFC0",
+             sprite="crosshair")
+    return root
+
+
+def avatar(name, clothes, hair=None):
+    """A player's networked body: the character kit's parts on a capsule 1.8 m tall."""
+    root = Obj(name, tag="Player", layer="Character")
+    root.template_root = True
+    root.comp("CapsuleCollider", radius=0.4, height=1.8, center=[0, 0.9, 0])
+    root.comp("Rigidbody", isKinematic=True, useGravity=False)
+    root.comp("CharacterLocomotion", walkSpeed=2.5, runSpeed=4.5, maxStepHeight=0.35,
+              radius=0.4, height=1.8)
+    root.comp("AttributeManager", attributes=[
+        {"name": "Stamina", "value": 100, "minValue": 0, "maxValue": 100,
+         "autoUpdateAmount": 10, "autoUpdateDelay": 1.5}])
+    root.comp("SpeedChange", speedChangeMultiplier=1.8, attributeName="Stamina",
+              attributeConsumption=15)
+    root.comp("PositionRestriction")
+    root.comp("Health", maxHealth=100)
+    root.comp("Respawner")
+    weapons = [("Pistol", "PistolAmmo", 11, 0.25, 1.5, 20), ("AssaultRifle", "AssaultRifleAmmo", 30,
+               0.1, 2.0, 15), ("Shotgun", "ShotgunAmmo", 2, 0.8, 2.2, 60)]
+    types = []
+    for (weapon, ammo, clip, interval, reload, damage) in weapons:
+        types.append({"name": weapon, "slotted": True, "capacity": 1, "equipDuration": 0.4,
+                      "actions": [{"name": "Fire", "ammunitionType": ammo, "clipSize": clip,
+                                   "useInterval": interval, "reloadDuration": reload,
+                                   "damage": damage, "range": 60}]})
+    types += [{"name": ammo} for (_, ammo, *_rest) in weapons]
+    root.comp("ItemInventory", slotCount=1, firePoint="CameraAnchor/FirePoint", itemTypes=types)
+    root.comp("NetworkView")
+    root.comp("NetworkedTransform", sendRate=10, interpolationDelay=0.2)
+    root.comp("AvatarNetworkLink")
+    body = root.child("Body")
+    body.comp("Renderer", center=[0, 0.75, 0], size=[0.6, 1.5, 0.35], material=clothes)
+    head = root.child("Head", position=(0, 1.62, 0))
+    head.comp("Renderer", size=[0.3, 0.32, 0.3], material="PlayerSkin")
+    if hair:
+        head.child("Hair", position=(0, 0.16, -0.03)).comp("Renderer", size=[0.32, 0.1, 0.32],
+                                                            material=hair)
+    anchor = root.child("CameraAnchor", position=(0, 1.6, 0))
+    anchor.child("FirePoint", position=(0.15, -0.1, 0.5))
+    flash = anchor.child("Flashlight", position=(0.2, -0.15, 0.2))
+    flash.comp("Light", enabled=False, lightType="Spot", intensity=2.5, color="#FFF4DC",
+               range=18, spotAngle=55, shadows=True)
+    # The zones that travel with the player: junk appears inside the scanner's reach, and
+    # things within the outliner's reach light up.
+    scanner = root.child("ScannerZone", position=(0, 0.9, 0), tag="Scanner", layer="Ignore Raycast")
+    scanner.comp("SphereCollider", isTrigger=True, radius=6)
+    outliner = root.child("OutlinerZone", position=(0, 0.9, 0), tag="Outliner",
+                          layer="Ignore Raycast")
+    outliner.comp("SphereCollider", isTrigger=True, radius=2.5)
+    tag = root.child("NameTag", position=(0, 2.15, 0), layer="UI")
+    tag.comp("Canvas", renderMode="WorldSpace", scaleFactor=0.01)
+    ui.rect(tag, size=(240, 50))
+    tag.comp("Image", color="#00000080", raycastTarget=False)
+    ui.text(tag, "NameText", "player", ui.FULL, size=(0, 0), font_size=30)
+    root.child("Footsteps", position=(0, 0.05, 0)).comp("AudioSource", spatialBlend=1,
+                                                        maxDistance=25)
+    return root
+
+
+def templates():
+    """File name (under levels/templates/) -> text."""
+    return {
+        f"{HUD}.json": template_text(HUD, hud()),
+        "PlayerAvatar.json": template_text("PlayerAvatar", avatar("PlayerAvatar",
+                                                                  "PlayerClothes")),
+        "GrannyPlayer.json": template_text("GrannyPlayer", avatar("GrannyPlayer", "GrannyClothes",
+                                                                  hair="GrannyHair")),
+    }
