@@ -11,6 +11,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOL = os.path.dirname(HERE)
+sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, TOOL)
 
 import levelgen  # noqa: E402
