@@ -82,17 +82,19 @@ def palettes(t):
         "CV": {
             "cave": [(Piece("Boulder", 1.6, 1.4, 1.3, m("Rock")), 0, 2),
                      (Piece("Crevice", 1.2, 2.0, 0.8, m("RockDark"), hide=True), 1, 1, 0.2),
+                     (Piece("Chest", 1.1, 0.7, 0.6, m("Crate"), drawers=1, top=True), 1, 1, 0.2),
                      (Piece("Rock", 1.1, 2.2, 1.0, m("RockDark"), wall=False, clearance=1.3), 0, 1)],
             "camp": [(crate(m("Crate")), 1, 2), (bed(m("Wood")), 0, 1),
-                     (Piece("Chest", 1.1, 0.7, 0.6, m("Wood"), drawers=1, top=True), 0, 1)],
+                     (Piece("Chest", 1.1, 0.7, 0.6, m("Wood"), drawers=1, top=True), 2, 3)],
         },
         "PL": {
             "pool": [(Piece("Lounger", 0.7, 0.45, 1.9, m("Chair")), 2, 4),
                      (Piece("Cabin", 1.2, 2.2, 1.2, m("Locker"), hide=True), 0, 1)],
             "hall": [(Piece("Pillar", 0.8, 3.2, 0.8, m("Rim"), wall=False, clearance=1.4), 1, 3),
-                     (locker(m("Locker")), 1, 1, 0.15)],
+                     (locker(m("Locker")), 1, 1, 0.15), (cabinet(m("Rim")), 1, 1, 0.2)],
             "changing": [(locker(m("Locker")), 1, 3),
-                         (Piece("Bench", 1.8, 0.45, 0.45, m("Rim"), drawers=1), 0, 1)],
+                         (Piece("Bench", 1.8, 0.45, 0.45, m("Rim"), drawers=1), 1, 1),
+                         (cabinet(m("Locker")), 1, 1)],
         },
         "FN": {
             "party": [(Piece("Gifts", 1.0, 0.8, 1.0, m("Gift"), drawers=1), 2, 4)],
