@@ -40,6 +40,16 @@ GameScenario::Device& GameScenario::AddDevice(const std::string& name) {
   return *devices_.back();
 }
 
+bool GameScenario::Device::Reported(const std::string& event, std::optional<int64_t> value) const {
+  for (const auto& e : analytics->events) {
+    if (e.name != event) continue;
+    if (!value) return true;
+    for (const auto& [name, v] : e.parameters)
+      if (v == *value) return true;
+  }
+  return false;
+}
+
 void GameScenario::Drop(size_t index) {
   net_.SetCut(devices_[index]->name, true);
 }

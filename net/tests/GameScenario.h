@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ class GameScenario {
     std::unique_ptr<App> app;
     RecordingAnalytics* analytics = nullptr;
     room::RoomService& Room() { return room::RoomService::Of(*app); }
+    // Whether the device reported this analytics event (with this parameter value, if given).
+    bool Reported(const std::string& event, std::optional<int64_t> value = std::nullopt) const;
   };
 
   explicit GameScenario(double latencySeconds = 0.0,

@@ -144,10 +144,7 @@ TEST_F(Connection, RandomMatchmakingJoinsOnlyARoomOfTheSameLevel) {
   EXPECT_TRUE(exit1 >= 1 && exit1 <= 21) << exit1;
   EXPECT_EQ(a.Room().CurrentRoom()->options.playerTtlMs, 120000);
   EXPECT_EQ(a.Room().CurrentRoom()->options.maxPlayers, 4);
-  bool reported = false;
-  for (const auto& e : a.analytics->events)
-    reported = reported || e.name == "map5";
-  EXPECT_TRUE(reported);
+  EXPECT_TRUE(a.Reported("map5"));
 }
 
 TEST_F(Connection, ThePrivateRoomOfAGivenNameIsInvisibleAndABlankNameDoesNothing) {
@@ -201,10 +198,7 @@ TEST_F(Connection, AFullServerSendsThePlayerToTheOfflineRoomOfItsLevel) {
   ASSERT_TRUE(Playing(second, "ElectricalStation"));
   EXPECT_EQ(second.Room().CurrentRoom()->name, "Offline");
   EXPECT_TRUE(Logged(second, "max ccu reached"));
-  bool reported = false;
-  for (const auto& e : second.analytics->events)
-    reported = reported || e.name == "max_ccu";
-  EXPECT_TRUE(reported);
+  EXPECT_TRUE(second.Reported("max_ccu"));
 }
 
 TEST_F(Connection, LevelEightNamesNoSceneAndLeavesThePlayerInTheMenu) {
@@ -228,10 +222,7 @@ TEST_F(Connection, WithoutNetworkAccessTheOnlineButtonsStartTheOfflineGame) {
   Random(a, 5);
   ASSERT_TRUE(Playing(a, "Poolrooms"));
   EXPECT_EQ(a.Room().CurrentRoom()->name, "Offline");
-  bool reported = false;
-  for (const auto& e : a.analytics->events)
-    reported = reported || e.name == "no_access";
-  EXPECT_TRUE(reported);
+  EXPECT_TRUE(a.Reported("no_access"));
 }
 
 TEST_F(Connection, SharedObjectsComeOnceFromTheMasterAndCallsWaitForTheLoad) {

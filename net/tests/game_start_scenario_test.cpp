@@ -133,10 +133,7 @@ TEST_F(GameStart, FourPlayersMeetInTheWaitingAreaAndStartTogetherWhenTheRoomIsFu
   // The room is hidden and closed; the master reported its size.
   EXPECT_FALSE(game[0].Room().CurrentRoom()->options.isOpen);
   EXPECT_FALSE(game[0].Room().CurrentRoom()->options.isVisible);
-  bool reported = false;
-  for (const auto& e : game[0].analytics->events)
-    if (e.name == "PlayerNos" && e.parameters.front().second == 4) reported = true;
-  EXPECT_TRUE(reported);
+  EXPECT_TRUE(game[0].Reported("PlayerNos", 4));
 
   // A fifth player looking for the same level lands in a room of its own.
   GameScenario::Device& late = Player("p5");
