@@ -1,5 +1,6 @@
 #include "net/QueueManager.h"
 
+#include <charconv>
 #include <string>
 
 #include "core/GameManager.h"
@@ -19,9 +20,11 @@ namespace {
 // The shared clock reads 0 until it is synchronised.
 constexpr double ClockSynchronised = 0.0001;
 
+// Shortest text that reads back as the same double ("12.5", not "12.500000").
 std::string Decimal(double value) {
-  std::string text = std::to_string(value);
-  return text;
+  char text[32];
+  auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
 }
 }  // namespace
 

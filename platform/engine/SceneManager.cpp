@@ -97,7 +97,7 @@ bool SceneManager::LoadScene(std::string_view name) {
 
 bool SceneManager::LoadScene(int buildIndex) {
   if (buildIndex < 0 || buildIndex >= sceneCountInBuildSettings()) {
-    auto load = Prepare("", buildIndex, nullptr, false);
+    Prepare("", buildIndex, nullptr, false);  // refuses it with the log line
     return false;
   }
   return LoadScene(buildList_[static_cast<size_t>(buildIndex)]);
