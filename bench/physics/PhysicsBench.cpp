@@ -193,6 +193,49 @@ void BM_SweepCapsule_Bullet(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepCapsule_Bullet);
 
+// A character's ground probe and a step across open floor: a capsule resting 1 cm above a
+// floor box, swept down and sideways.
+struct Floor {
+  std::unique_ptr<App> app;
+  PhysicsWorld* world = nullptr;
+};
+
+Floor& TheFloor() {
+  static Floor floor = [] {
+    Floor f;
+    f.app = std::make_unique<App>(BenchOptions());
+    f.world = &f.app->Service<PhysicsWorld>();
+    GameObject* o = f.app->CreateObject("Floor");
+    o->transform().set_position({0, -0.5f, 0});
+    o->AddComponent<BoxCollider>()->size = {20, 1, 20};
+    f.app->Step(0.02);
+    return f;
+  }();
+  return floor;
+}
+
+void SweepOverFloor(benchmark::State& state, Vector3 direction, float distance) {
+  Floor& f = TheFloor();
+  size_t hits = 0, sweeps = 0;
+  for (auto _ : state) {
+    auto hit = f.world->SweepCapsule({0, 0.41f, 0}, {0, 1.41f, 0}, 0.4f, direction, distance);
+    hits += hit.has_value();
+    ++sweeps;
+    benchmark::DoNotOptimize(hit);
+  }
+  state.counters["hit%"] = 100.0 * static_cast<double>(hits) / static_cast<double>(sweeps);
+}
+
+void BM_SweepCapsuleOntoFloor(benchmark::State& state) {
+  SweepOverFloor(state, Vector3::Down(), 0.37f);
+}
+BENCHMARK(BM_SweepCapsuleOntoFloor);
+
+void BM_SweepCapsuleAlongFloor(benchmark::State& state) {
+  SweepOverFloor(state, Vector3::Forward(), 0.05f);
+}
+BENCHMARK(BM_SweepCapsuleAlongFloor);
+
 // One frame with one fixed step: every collider's transform read again, a step simulated.
 void BM_FixedStepOf2000StaticBoxes(benchmark::State& state) {
   Level& l = TheLevel();

@@ -70,6 +70,7 @@ void GameObject::SetParentInternal(GameObject* newParent) {
     scene_ = scene;
   }
   RefreshActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+  transform_.Moved();
 }
 
 }  // namespace egress

@@ -57,6 +57,13 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
   Vector3 ps = newParent ? newParent->lossyScale() : Vector3::One();
   auto div = [](float a, float b) { return b != 0 ? a / b : a; };
   localScale_ = {div(s.x, ps.x), div(s.y, ps.y), div(s.z, ps.z)};
+  Moved();
+}
+
+void Transform::Moved() {
+  ++worldChanges_;
+  for (GameObject* child : owner_.children_)
+    child->transform_.Moved();
 }
 
 Vector3 Transform::position() const {
@@ -67,6 +74,7 @@ Vector3 Transform::position() const {
 void Transform::set_position(Vector3 world) {
   const Transform* p = parent();
   localPosition_ = p ? p->InverseTransformPoint(world) : world;
+  Moved();
 }
 
 Quaternion Transform::rotation() const {
@@ -77,6 +85,7 @@ Quaternion Transform::rotation() const {
 void Transform::set_rotation(Quaternion world) {
   const Transform* p = parent();
   localRotation_ = (p ? p->rotation().Inverse() * world : world).Normalized();
+  Moved();
 }
 
 Vector3 Transform::lossyScale() const {
@@ -112,7 +121,7 @@ void Transform::LookAt(Vector3 target, Vector3 worldUp) {
 void Transform::Rotate(Vector3 eulerDegrees, bool selfSpace) {
   Quaternion delta = Quaternion::Euler(eulerDegrees);
   if (selfSpace)
-    localRotation_ = (localRotation_ * delta).Normalized();
+    set_localRotation(localRotation_ * delta);
   else
     set_rotation(delta * rotation());
 }
@@ -120,7 +129,7 @@ void Transform::Rotate(Vector3 eulerDegrees, bool selfSpace) {
 void Transform::Rotate(Vector3 axis, float degrees, bool selfSpace) {
   Quaternion delta = Quaternion::AngleAxis(degrees, axis);
   if (selfSpace)
-    localRotation_ = (localRotation_ * delta).Normalized();
+    set_localRotation(localRotation_ * delta);
   else
     set_rotation(delta * rotation());
 }

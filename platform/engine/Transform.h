@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/math/Quaternion.h"
@@ -30,13 +31,22 @@ class Transform {
   bool IsChildOf(const Transform& ancestor) const;
 
   Vector3 localPosition() const { return localPosition_; }
-  void set_localPosition(Vector3 p) { localPosition_ = p; }
+  void set_localPosition(Vector3 p) {
+    localPosition_ = p;
+    Moved();
+  }
   Quaternion localRotation() const { return localRotation_; }
-  void set_localRotation(Quaternion q) { localRotation_ = q.Normalized(); }
+  void set_localRotation(Quaternion q) {
+    localRotation_ = q.Normalized();
+    Moved();
+  }
   Vector3 localScale() const { return localScale_; }
-  void set_localScale(Vector3 s) { localScale_ = s; }
+  void set_localScale(Vector3 s) {
+    localScale_ = s;
+    Moved();
+  }
   Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
-  void set_localEulerAngles(Vector3 degrees) { localRotation_ = Quaternion::Euler(degrees); }
+  void set_localEulerAngles(Vector3 degrees) { set_localRotation(Quaternion::Euler(degrees)); }
 
   Vector3 position() const;
   void set_position(Vector3 world);
@@ -66,9 +76,17 @@ class Transform {
   void Rotate(Vector3 axis, float degrees, bool selfSpace = true);
   void Translate(Vector3 offset, bool selfSpace = true);
 
+  // Counts the changes of the object's place in the world: of its own local values, its
+  // parent, or any ancestor's (a change counts down the whole subtree). Readers that keep
+  // world values remember the count and skip recomputing what cannot have changed.
+  uint64_t worldChanges() const { return worldChanges_; }
+
  private:
   friend class GameObject;
+  void Moved();
+
   GameObject& owner_;
+  uint64_t worldChanges_ = 0;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::One();

@@ -1,5 +1,7 @@
 #include "platform/physics/internal/Queries.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkConvexCast.h>
+
 #include <algorithm>
 
 #include "platform/engine/GameObject.h"
@@ -148,6 +150,59 @@ class SweepCallback : public btCollisionWorld::ConvexResultCallback {
   const QueryFilter& filter_;
 };
 
+// The colliders whose bounds the swept shape's bounds pass, each cast against. A convex
+// one takes GJK's cast, which needs no penetration depth; Bullet's own sweep works out a
+// depth at every touch, several times dearer for a character resting on a floor.
+class SweepCandidates : public btBroadphaseRayCallback {
+ public:
+  SweepCandidates(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                  const QueryFilter& filter, SweepCallback& result)
+      : shape_(shape), from_(from), to_(to), filter_(filter), result_(result) {
+    btVector3 path = to.getOrigin() - from.getOrigin();
+    btVector3 direction = path.fuzzyZero() ? btVector3(0, 0, 0) : path.normalized();
+    for (int i = 0; i < 3; ++i) {
+      m_rayDirectionInverse[i] = direction[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / direction[i];
+      m_signs[i] = m_rayDirectionInverse[i] < 0;
+    }
+    m_lambda_max = direction.dot(path);
+  }
+
+  bool process(const btBroadphaseProxy* proxy) override {
+    if (result_.m_closestHitFraction <= 0) return false;
+    if (!MayMeet(proxy, filter_)) return true;
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    const btCollisionShape* target = object->getCollisionShape();
+    if (target->isConvex())
+      Cast(*object, static_cast<const btConvexShape&>(*target));
+    else
+      btCollisionWorld::objectQuerySingle(&shape_, from_, to_, object, target,
+                                          object->getWorldTransform(), result_, 0);
+    return true;
+  }
+
+ private:
+  void Cast(const btCollisionObject& object, const btConvexShape& target) {
+    btConvexCast::CastResult cast;
+    cast.m_fraction = result_.m_closestHitFraction;
+    btVoronoiSimplexSolver simplex;
+    btGjkConvexCast caster(&shape_, &target, &simplex);
+    const btTransform& at = object.getWorldTransform();
+    if (!caster.calcTimeOfImpact(from_, to_, at, at, cast)) return;
+    if (cast.m_normal.length2() <= btScalar(1e-4)) return;
+    if (cast.m_fraction >= result_.m_closestHitFraction) return;
+    cast.m_normal.normalize();
+    btCollisionWorld::LocalConvexResult local(&object, nullptr, cast.m_normal, cast.m_hitPoint,
+                                              cast.m_fraction);
+    result_.addSingleResult(local, true);
+  }
+
+  const btConvexShape& shape_;
+  const btTransform& from_;
+  const btTransform& to_;
+  const QueryFilter& filter_;
+  SweepCallback& result_;
+};
+
 std::vector<Collider*> InJoiningOrder(std::vector<ColliderRecord*>& found) {
   std::sort(found.begin(), found.end(),
             [](const ColliderRecord* a, const ColliderRecord* b) { return a->order < b->order; });
@@ -224,7 +279,11 @@ std::optional<RaycastHit> Sweep(const WorldCore& core, const btConvexShape& shap
   btTransform to = from;
   to.setOrigin(from.getOrigin() + ToBt(direction * distance));
   SweepCallback callback(filter);
-  core.world().convexSweepTest(&shape, from, to, callback);
+  // The walk widens the path by the shape's own bounds, turned as it is but not placed.
+  btVector3 low, high;
+  shape.getAabb(btTransform(from.getRotation()), low, high);
+  SweepCandidates candidates(shape, from, to, filter, callback);
+  core.broadphase().rayTest(from.getOrigin(), to.getOrigin(), candidates, low, high);
   if (!callback.collider) return std::nullopt;
   return RaycastHit{callback.collider, callback.point, callback.normal,
                     static_cast<float>(callback.m_closestHitFraction) * distance};

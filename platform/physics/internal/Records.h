@@ -50,8 +50,9 @@ struct ColliderRecord {
   size_t slot = 0;  // place in the world's list
 
   ColliderShape shape;
-  Pose pose;      // the object's world pose
-  Pose relative;  // part of a body: the object's pose in the body object's frame
+  Pose pose;                 // the object's world pose
+  Pose relative;             // part of a body: the object's pose in the body object's frame
+  uint64_t seenChanges = 0;  // the object's Transform::worldChanges() when pose was read
   bool trigger = false;
   int layer = 0;
   BodyRecord* body = nullptr;  // the body it moves with, or null
@@ -78,7 +79,8 @@ struct BodyRecord {
   bool kinematic = false, gravity = true;
   Freeze constraints = Freeze::None;
 
-  Pose written;  // the object's pose as the world last wrote or read it
+  Pose written;              // the object's pose as the world last wrote or read it
+  uint64_t seenChanges = 0;  // the object's Transform::worldChanges() then
   Vector3 velocityBefore;
 
   std::unique_ptr<btRigidBody> body;

@@ -10,6 +10,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/physics/internal/BulletConvert.h"
+#include "platform/physics/internal/TriggerOverlap.h"
 
 namespace egress::physics::internal {
 
@@ -84,6 +85,11 @@ void SwapRemove(std::vector<std::unique_ptr<T>>& list, T& item) {
   list.pop_back();
 }
 
+bool IsTrigger(const btCollisionObjectWrapper* w) {
+  int flags = w->getCollisionObject()->getCollisionFlags();
+  return (flags & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
 }  // namespace
 
 class WorldCore::Dispatcher : public btCollisionDispatcher {
@@ -92,6 +98,20 @@ class WorldCore::Dispatcher : public btCollisionDispatcher {
       : btCollisionDispatcher(config), core_(core) {}
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
     return core_.ObjectsMayPair(a, b) && btCollisionDispatcher::needsCollision(a, b);
+  }
+  btCollisionAlgorithm* findAlgorithm(const btCollisionObjectWrapper* a,
+                                      const btCollisionObjectWrapper* b,
+                                      btPersistentManifold* shared,
+                                      ebtDispatcherQueryType type) override {
+    // Children of a compound share its manifold; those keep Bullet's own algorithms.
+    bool stepPair = type == BT_CONTACT_POINT_ALGORITHMS && shared == nullptr;
+    if (stepPair && (IsTrigger(a) || IsTrigger(b)) &&
+        TriggerOverlap::Handles(*a->getCollisionShape(), *b->getCollisionShape())) {
+      btCollisionAlgorithmConstructionInfo info;
+      info.m_dispatcher1 = this;
+      return new (allocateCollisionAlgorithm(sizeof(TriggerOverlap))) TriggerOverlap(info);
+    }
+    return btCollisionDispatcher::findAlgorithm(a, b, shared, type);
   }
 
  private:
@@ -232,6 +252,7 @@ WorldCore::Located WorldCore::Locate(const Collider& collider) const {
 }
 
 void WorldCore::Read(ColliderRecord& r, const Located& where) {
+  r.seenChanges = r.collider->gameObject().transform().worldChanges();
   r.pose = where.world;
   r.relative = where.relative;
   r.body = where.body;
@@ -339,7 +360,11 @@ void WorldCore::ReplaceShape(ColliderRecord& r) {
 
 void WorldCore::SyncCollider(ColliderRecord& r) {
   Collider& c = *r.collider;
-  Located where = Locate(c);
+  // Most colliders never move: their pose is read again only when their transform or an
+  // ancestor's changed (a new body above or below them reattaches them on its own).
+  uint64_t changes = c.gameObject().transform().worldChanges();
+  Located where = changes == r.seenChanges ? Located{r.pose, r.relative, r.body} : Locate(c);
+  r.seenChanges = changes;
   if (where.body != r.body || c.isTrigger != r.trigger) {
     Detach(r);
     Read(r, where);
@@ -392,6 +417,7 @@ void WorldCore::CreateBody(Rigidbody& rigidbody) {
   bodyByObject_[b.object] = &b;
   b.owner.body = &b;
   b.written = WorldPose(b.object->transform());
+  b.seenChanges = b.object->transform().worldChanges();
   btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &b.empty);
   b.body = std::make_unique<btRigidBody>(info);
   b.body->setUserPointer(&b.owner);
@@ -528,15 +554,18 @@ void WorldCore::SyncSettings(BodyRecord& b) {
 void WorldCore::SyncBody(BodyRecord& b) {
   if (b.inert) return;
   SyncSettings(b);
-  Pose pose = WorldPose(b.object->transform());
-  if (pose.position != b.written.position || pose.rotation != b.written.rotation) {
-    // Moved by code: a kinematic body follows, a dynamic one is teleported.
-    btTransform t = ToBt(pose.position, pose.rotation) * b.frame;
-    b.body->setWorldTransform(t);
-    if (!b.kinematic) b.body->setInterpolationWorldTransform(t);
-    world_->updateSingleAabb(b.body.get());
+  if (uint64_t changes = b.object->transform().worldChanges(); changes != b.seenChanges) {
+    b.seenChanges = changes;
+    Pose pose = WorldPose(b.object->transform());
+    if (pose.position != b.written.position || pose.rotation != b.written.rotation) {
+      // Moved by code: a kinematic body follows, a dynamic one is teleported.
+      btTransform t = ToBt(pose.position, pose.rotation) * b.frame;
+      b.body->setWorldTransform(t);
+      if (!b.kinematic) b.body->setInterpolationWorldTransform(t);
+      world_->updateSingleAabb(b.body.get());
+    }
+    b.written = pose;
   }
-  b.written = pose;
   b.velocityBefore = FromBt(b.body->getLinearVelocity());
 }
 
@@ -547,6 +576,7 @@ void WorldCore::WriteBack() {
     Transform& transform = b->object->transform();
     transform.SetPositionAndRotation(FromBt(t.getOrigin()), FromBt(t.getRotation()));
     b->written = WorldPose(transform);
+    b->seenChanges = transform.worldChanges();
     world_->updateSingleAabb(b->body.get());
   }
 }

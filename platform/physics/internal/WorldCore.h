@@ -54,6 +54,8 @@ class WorldCore {
 
   const btCollisionWorld& world() const { return *world_; }
   btCollisionWorld& world() { return *world_; }
+  // Walking the bounds tree changes nothing, but Bullet's walks are not const.
+  btBroadphaseInterface& broadphase() const { return *broadphase_; }
   size_t ColliderCount() const { return colliders_.size(); }
   size_t BodyCount() const { return bodies_.size(); }
 

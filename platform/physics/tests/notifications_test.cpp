@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "platform/physics/tests/PhysicsTestSupport.h"
 
 namespace egress::physics::testing {
@@ -150,6 +152,81 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{Kind::Static, Kind::Dynamic, "Collision"},
                       PairCase{Kind::Kinematic, Kind::Dynamic, "Collision"},
                       PairCase{Kind::Dynamic, Kind::Dynamic, "Collision"}));
+
+// A trigger on a kinematic body at the origin and a static solid beside it along +x, the
+// gap between their surfaces 2 cm either way: the pair reports exactly when they overlap.
+enum class Shape { Ball, Cube, TurnedCube, Pillar, LyingPillar };
+struct ShapeCase {
+  Shape trigger, solid;
+};
+
+class TriggerShapeTest : public NotificationTest, public ::testing::WithParamInterface<ShapeCase> {
+ protected:
+  Collider* Make(const std::string& name, Shape shape, Vector3 at) {
+    Collider* c = nullptr;
+    switch (shape) {
+      case Shape::Ball:
+        c = Sphere(name, at, 0.5f);
+        break;
+      case Shape::Cube:
+        c = Box(name, at);
+        break;
+      case Shape::TurnedCube:
+        c = Box(name, at, Vector3::One(), Quaternion::Euler(0, 45, 0));
+        break;
+      case Shape::Pillar:
+        c = Capsule(name, at, 0.5f, 2);
+        break;
+      case Shape::LyingPillar:
+        c = Capsule(name, at, 0.5f, 2, 0);
+        break;  // a cap faces +x
+    }
+    Listen(&c->gameObject(), name);
+    return c;
+  }
+  // How far the surface reaches along x from the centre (a turned cube: its upright edge).
+  float Reach(Shape shape) {
+    if (shape == Shape::TurnedCube) return 0.5f * std::sqrt(2.0f);
+    return shape == Shape::LyingPillar ? 1.0f : 0.5f;
+  }
+};
+
+TEST_P(TriggerShapeTest, EntersOnlyWhenTheShapesOverlap) {
+  const ShapeCase& c = GetParam();
+  for (float gap : {0.02f, -0.02f}) {
+    SCOPED_TRACE(gap);
+    journal.Clear();
+    float x = Reach(c.trigger) + Reach(c.solid) + gap;
+    Collider* zone = Make("Zone", c.trigger, {0, 0, 0});
+    zone->isTrigger = true;
+    zone->gameObject().AddComponent<Rigidbody>()->isKinematic = true;
+    Collider* solid = Make("Solid", c.solid, {x, 0, 0});
+    Step(2);
+    if (gap > 0) {
+      EXPECT_THAT(Take(), IsEmpty());
+    } else {
+      auto heard = Take();
+      ASSERT_GE(heard.size(), 2u);
+      EXPECT_THAT(std::vector<std::string>(heard.begin(), heard.begin() + 2),
+                  ElementsAre("Zone.TriggerEnter.Solid", "Solid.TriggerEnter.Zone"));
+    }
+    app.Destroy(&zone->gameObject());
+    app.Destroy(&solid->gameObject());
+    Step();
+    Take();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, TriggerShapeTest,
+    ::testing::Values(
+        ShapeCase{Shape::Ball, Shape::Ball}, ShapeCase{Shape::Ball, Shape::Cube},
+        ShapeCase{Shape::Ball, Shape::TurnedCube}, ShapeCase{Shape::Ball, Shape::Pillar},
+        ShapeCase{Shape::Ball, Shape::LyingPillar}, ShapeCase{Shape::Cube, Shape::Ball},
+        ShapeCase{Shape::TurnedCube, Shape::Ball}, ShapeCase{Shape::Pillar, Shape::Ball},
+        ShapeCase{Shape::Cube, Shape::Cube}, ShapeCase{Shape::Cube, Shape::TurnedCube},
+        ShapeCase{Shape::Pillar, Shape::Cube}, ShapeCase{Shape::LyingPillar, Shape::TurnedCube},
+        ShapeCase{Shape::Pillar, Shape::Pillar}));
 
 TEST_F(NotificationTest, CollidersOfOneBodyNeverReportToEachOther) {
   GameObject* body = Object("Body", {0, 0, 0});

@@ -1,5 +1,7 @@
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "platform/physics/tests/PhysicsTestSupport.h"
 
@@ -232,6 +234,81 @@ TEST_F(QueryTest, CollidersAreSeenAsSoonAsEnabledAndMovedOnesAfterTheStep) {
   app.Destroy(&door->gameObject());
   EXPECT_FALSE(ray());
 }
+
+// A door two levels down a hierarchy, first read at z = 2: every way its place can change
+// reaches the world at the next step, however far up the change was made.
+struct MoveCase {
+  const char* what;
+  void (*move)(GameObject& grand, GameObject& parent, GameObject& door, GameObject& other);
+  float nearFace;  // along the ray from the origin down +z
+};
+
+class HierarchyMoveTest : public QueryTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(HierarchyMoveTest, ReachesTheWorldAtTheNextStep) {
+  GameObject* grand = Object("Grand", {0, 0, 0});
+  GameObject* parent = app.CreateObject("Parent");
+  parent->transform().SetParent(&grand->transform(), false);
+  GameObject* door = app.CreateObject("Door");
+  door->transform().SetParent(&parent->transform(), false);
+  door->transform().set_localPosition({0, 0, 2.5f});
+  door->AddComponent<BoxCollider>();
+  GameObject* other = Object("Other", {0, 0, 4});
+  auto ray = [&] { return world().Raycast({0, 0, 0}, {0, 0, 1}, 20); };
+  Step();
+  ASSERT_TRUE(ray());
+  ASSERT_NEAR(ray()->distance, 2, 1e-4);
+  GetParam().move(*grand, *parent, *door, *other);
+  Step();
+  auto hit = ray();
+  ASSERT_TRUE(hit);
+  EXPECT_NEAR(hit->distance, GetParam().nearFace, 1e-3);
+  Step();  // and stays there
+  EXPECT_NEAR(ray()->distance, GetParam().nearFace, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, HierarchyMoveTest,
+    ::testing::Values(MoveCase{"grand moved",
+                               [](GameObject& g, GameObject&, GameObject&, GameObject&) {
+                                 g.transform().set_position({0, 0, 3});
+                               },
+                               5},
+                      MoveCase{
+                          "grand scaled",
+                          [](GameObject& g, GameObject&, GameObject&, GameObject&) {
+                            g.transform().set_localScale({2, 2, 2});  // centre at 5, half depth 1
+                          },
+                          4},
+                      MoveCase{"parent turned half round and back a quarter",
+                               [](GameObject&, GameObject& p, GameObject&, GameObject&) {
+                                 p.transform().Rotate({0, 180, 0});
+                                 p.transform().set_localRotation(Quaternion::Euler(0, 0, 0));
+                                 p.transform().Translate({0, 0, 1});
+                               },
+                               3},
+                      MoveCase{"parent given a new local position",
+                               [](GameObject&, GameObject& p, GameObject&, GameObject&) {
+                                 p.transform().set_localPosition({0, 0, -1});
+                               },
+                               1},
+                      MoveCase{"door moved to another parent, keeping its local place",
+                               [](GameObject&, GameObject&, GameObject& d, GameObject& o) {
+                                 d.transform().SetParent(&o.transform(), false);  // 4 + 2.5
+                               },
+                               6},
+                      MoveCase{"door's parent dropped, keeping its place in the world",
+                               [](GameObject& g, GameObject&, GameObject& d, GameObject&) {
+                                 d.transform().SetParent(nullptr, true);
+                                 g.transform().set_position({0, 0, 10});  // no longer its ancestor
+                               },
+                               2}),
+    [](const ::testing::TestParamInfo<MoveCase>& param) {
+      std::string name;
+      for (const char* c = param.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      return name;
+    });
 
 TEST_F(QueryTest, ScaledObjectsScaleTheirColliders) {
   BoxCollider* box = Box("Box", {0, 0, 5});
