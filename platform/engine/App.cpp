@@ -319,8 +319,9 @@ void App::FlushDestroyed() {
       Component* c = ref.Get();
       if (!c) continue;
       ComponentLifecycle::Destroy(*c);
-      auto& list = c->gameObject_->components_;
-      std::erase_if(list, [c](const auto& p) { return p.get() == c; });
+      GameObject& owner = *c->gameObject_;
+      std::erase_if(owner.components_, [c](const auto& p) { return p.get() == c; });
+      ++owner.componentChanges_;
     }
     std::vector<Ref<GameObject>> objects;
     objects.swap(destroyQueue_);

@@ -55,6 +55,7 @@ Component* GameObject::Attach(std::shared_ptr<Component> component) {
   Component* raw = component.get();
   raw->gameObject_ = this;
   components_.push_back(std::move(component));
+  ++componentChanges_;
   ComponentLifecycle::Refresh(*raw);
   return raw;
 }

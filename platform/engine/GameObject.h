@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +75,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
   const std::vector<std::shared_ptr<Component>>& Components() const { return components_; }
+  // Counts the changes of the component list (added, removed), so that a reader may keep
+  // what it found in the list until the count moves.
+  uint64_t componentChanges() const { return componentChanges_; }
 
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }
@@ -105,6 +109,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;
   std::vector<std::shared_ptr<Component>> components_;
+  uint64_t componentChanges_ = 0;
 };
 
 template <class T>

@@ -2,6 +2,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CollisionListener.h"
@@ -20,7 +22,14 @@ constexpr float ContactOffset = 0.01f;
 
 }  // namespace
 
-void ContactTracker::Scan(btDispatcher& dispatcher, const WorldCore& core) {
+ContactTracker::Pair* ContactTracker::Find(Pairs& pairs, const Key& key) {
+  auto it = std::lower_bound(pairs.begin(), pairs.end(), key,
+                             [](const Pair& p, const Key& k) { return p.key < k; });
+  return it != pairs.end() && it->key == key ? &*it : nullptr;
+}
+
+// This step's touching pairs into found_, sorted, the points of one pair together.
+void ContactTracker::Collect(btDispatcher& dispatcher, const WorldCore& core) {
   auto side = [](const ColliderRecord& r) {
     Side s;
     s.collider = r.ref;
@@ -30,7 +39,7 @@ void ContactTracker::Scan(btDispatcher& dispatcher, const WorldCore& core) {
     }
     return s;
   };
-  std::map<Key, Pair> found;
+  found_.clear();
   for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
     const btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
     const Owner* owner0 = OwnerOf(manifold->getBody0());
@@ -47,37 +56,56 @@ void ContactTracker::Scan(btDispatcher& dispatcher, const WorldCore& core) {
       bool firstIsA = c0->order < c1->order;
       const ColliderRecord& ra = firstIsA ? *c0 : *c1;
       const ColliderRecord& rb = firstIsA ? *c1 : *c0;
-      auto [it, added] = found.try_emplace(Key{ra.order, rb.order});
-      Pair& pair = it->second;
-      if (added) {
-        pair.a = side(ra);
-        pair.b = side(rb);
-        pair.trigger = trigger;
+      Key key{ra.order, rb.order};
+      if (found_.empty() || !(found_.back().key == key)) {
+        Pair& added = found_.emplace_back();
+        added.key = key;
+        added.a = side(ra);
+        added.b = side(rb);
+        added.trigger = trigger;
       }
       if (trigger) continue;
       // Bullet's normal points from body 1 towards body 0.
       Vector3 normal = FromBt(point.m_normalWorldOnB);
-      pair.contacts.push_back({FromBt(point.getPositionWorldOnB()), firstIsA ? normal : -normal,
-                               static_cast<float>(point.getDistance())});
+      found_.back().contacts.push_back({FromBt(point.getPositionWorldOnB()),
+                                        firstIsA ? normal : -normal,
+                                        static_cast<float>(point.getDistance())});
     }
   }
-  for (auto& [key, pair] : current_) {
-    if (found.contains(key) || !pair.announced) continue;
-    pair.contacts.clear();
-    Queue(Kind::Exit, key, pair);
-  }
-  for (auto& [key, pair] : found)
-    if (auto old = current_.find(key); old == current_.end() || !old->second.announced)
-      Queue(Kind::Enter, key, pair);
-  for (auto& [key, pair] : found)
-    if (auto old = current_.find(key); old != current_.end() && old->second.announced) {
-      pair.announced = true;
-      Queue(Kind::Stay, key, pair);
+  // A pair met in several manifolds (parts of compounds) becomes one, points in order.
+  std::stable_sort(found_.begin(), found_.end(),
+                   [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  auto last = found_.begin();
+  for (auto it = found_.begin(); it != found_.end(); ++it) {
+    if (it == last) continue;
+    if (it->key == last->key) {
+      last->contacts.insert(last->contacts.end(), it->contacts.begin(), it->contacts.end());
+    } else if (++last != it) {
+      *last = std::move(*it);
     }
-  current_ = std::move(found);
+  }
+  if (!found_.empty()) found_.erase(last + 1, found_.end());
 }
 
-void ContactTracker::Queue(Kind kind, const Key& key, const Pair& pair) {
+void ContactTracker::Scan(btDispatcher& dispatcher, const WorldCore& core) {
+  Collect(dispatcher, core);
+  for (Pair& pair : current_) {
+    if (!pair.announced || Find(found_, pair.key)) continue;
+    pair.contacts.clear();
+    Queue(Kind::Exit, pair);
+  }
+  for (const Pair& pair : found_)
+    if (const Pair* old = Find(current_, pair.key); !old || !old->announced)
+      Queue(Kind::Enter, pair);
+  for (Pair& pair : found_)
+    if (const Pair* old = Find(current_, pair.key); old && old->announced) {
+      pair.announced = true;
+      Queue(Kind::Stay, pair);
+    }
+  std::swap(current_, found_);
+}
+
+void ContactTracker::Queue(Kind kind, const Pair& pair) {
   auto hold = [](const Side& side) {
     Held h;
     if (Collider* c = side.collider.Get()) {
@@ -91,7 +119,7 @@ void ContactTracker::Queue(Kind kind, const Key& key, const Pair& pair) {
     h.velocity = side.velocity;
     return h;
   };
-  Event e{kind, key, pair.trigger, hold(pair.a), hold(pair.b), pair.contacts};
+  Event e{kind, pair.key, pair.trigger, hold(pair.a), hold(pair.b), pair.contacts};
   if (e.a.collider && e.b.collider) queue_.push_back(std::move(e));
 }
 
@@ -104,22 +132,21 @@ Rigidbody* ContactTracker::Held::Body() const {
 }
 
 void ContactTracker::Forget(const ColliderRecord& record) {
-  for (auto it = current_.begin(); it != current_.end();) {
-    if (it->first.a != record.order && it->first.b != record.order) {
-      ++it;
-      continue;
+  std::erase_if(current_, [&](Pair& pair) {
+    if (pair.key.a != record.order && pair.key.b != record.order) return false;
+    if (pair.announced) {
+      pair.contacts.clear();
+      Queue(Kind::Exit, pair);
     }
-    if (it->second.announced) {
-      it->second.contacts.clear();
-      Queue(Kind::Exit, it->first, it->second);
-    }
-    it = current_.erase(it);
-  }
+    return true;
+  });
 }
 
 void ContactTracker::Clear() {
   current_.clear();
+  found_.clear();
   queue_.clear();
+  listeners_.Clear();
 }
 
 void ContactTracker::Deliver() {
@@ -130,9 +157,9 @@ void ContactTracker::Deliver() {
     queue_.pop_front();
     if (e.kind != Kind::Exit) {
       // A pair that ended while its notification waited is not told any more.
-      auto it = current_.find(e.key);
-      if (it == current_.end()) continue;
-      if (e.kind == Kind::Enter) it->second.announced = true;
+      Pair* pair = Find(current_, e.key);
+      if (!pair) continue;
+      if (e.kind == Kind::Enter) pair->announced = true;
     }
     Tell(e);
   }
@@ -155,11 +182,12 @@ void ContactTracker::TellSide(Kind kind, bool trigger, const Held& self, const H
   GameObject* bodyObject = self.bodyObject != self.object ? self.bodyObject.get() : nullptr;
   for (GameObject* object : {self.object.get(), bodyObject}) {
     if (!object || object->IsDestroyed()) continue;
-    auto components = object->Components();  // a listener may add or remove components
-    for (const auto& component : components) {
-      if (!component->isActiveAndEnabled()) continue;
-      auto* listener = dynamic_cast<CollisionListener*>(component.get());
-      if (!listener) continue;
+    const auto& cached = listeners_.Of(*object);
+    if (cached.empty()) continue;
+    auto listeners = cached;  // a listener may add or remove components
+    for (const auto& [weak, listener] : listeners) {
+      std::shared_ptr<Component> component = weak.lock();
+      if (!component || !component->isActiveAndEnabled()) continue;
       Collider& o = *other.Get();
       if (trigger) {
         if (kind == Kind::Enter) listener->OnTriggerEnter(o);

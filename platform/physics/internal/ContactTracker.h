@@ -2,12 +2,12 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <vector>
 
 #include "platform/engine/Ref.h"
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/internal/ListenerCache.h"
 
 class btDispatcher;
 
@@ -46,11 +46,14 @@ class ContactTracker {
     Vector3 velocity;  // the body's before the step
   };
   struct Pair {
+    Key key;
     Side a, b;
     bool trigger = false;
     bool announced = false;              // its Enter was told
     std::vector<ContactPoint> contacts;  // normals towards a
   };
+  // Pairs sorted by key.
+  using Pairs = std::vector<Pair>;
   enum class Kind { Enter, Stay, Exit };
   // One side of a notification, held alive until it has been told: a listener may destroy
   // an object in the middle, and the other side still hears its Exit.
@@ -71,12 +74,16 @@ class ContactTracker {
     std::vector<ContactPoint> contacts;  // normals towards a
   };
 
-  void Queue(Kind kind, const Key& key, const Pair& pair);
+  static Pair* Find(Pairs& pairs, const Key& key);
+  void Collect(btDispatcher& dispatcher, const WorldCore& core);
+  void Queue(Kind kind, const Pair& pair);
   void Tell(const Event& e);
-  static void TellSide(Kind kind, bool trigger, const Held& self, const Held& other,
-                       const Collision& collision);
+  void TellSide(Kind kind, bool trigger, const Held& self, const Held& other,
+                const Collision& collision);
 
-  std::map<Key, Pair> current_;
+  Pairs current_;
+  Pairs found_;  // this step's, kept for its memory
+  ListenerCache listeners_;
   std::deque<Event> queue_;
   bool delivering_ = false;
 };

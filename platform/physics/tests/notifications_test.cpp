@@ -248,6 +248,24 @@ TEST_F(NotificationTest, CollidersOfOneBodyNeverReportToEachOther) {
                                   "body.TriggerEnter.Wall"));
 }
 
+TEST_F(NotificationTest, ListenersAddedOrRemovedDuringAContactHearFromTheNextStep) {
+  Zone("Zone", {0, 0, 0}, "zone");
+  SphereCollider* walker = Sphere("Walker", {0, 0, 0});
+  walker->gameObject().AddComponent<Rigidbody>()->isKinematic = true;
+  Step();
+  EXPECT_THAT(Take(), ElementsAre("zone.TriggerEnter.Walker"));
+  Listener* late = Listen(&walker->gameObject(), "late");
+  Step();
+  EXPECT_THAT(Take(), ElementsAre("zone.TriggerStay.Walker", "late.TriggerStay.Zone"));
+  Listener* second = Listen(&walker->gameObject(), "second");
+  app.Destroy(late);
+  Step();  // the destroyed one is gone by the end of the frame it was destroyed in
+  EXPECT_THAT(Take(), ElementsAre("zone.TriggerStay.Walker", "second.TriggerStay.Zone"));
+  second->set_enabled(false);
+  Step();
+  EXPECT_THAT(Take(), ElementsAre("zone.TriggerStay.Walker"));
+}
+
 TEST_F(NotificationTest, TheLayerMatrixKeepsLayersApart) {
   BoxCollider* zone = Zone("Zone", {0, 0, 0}, "zone");
   zone->gameObject().set_layer(layers::Enemy);
