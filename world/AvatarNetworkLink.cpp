@@ -3,6 +3,7 @@
 #include "platform/character/CharacterLocomotion.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/physics/Collider.h"
 #include "platform/room/NetworkView.h"
 #include "platform/room/RoomService.h"
 
@@ -48,6 +49,13 @@ void AvatarNetworkLink::Start() {
   if (IsMine()) return;
   if (auto* locomotion = GetComponent<character::CharacterLocomotion>())
     locomotion->set_enabled(false);
+  // The scanner and outliner zones travel with the local player only: another player's
+  // copy must neither spawn junk here nor light up what it walks past.
+  for (auto* zone : gameObject().GetComponentsInChildren<physics::Collider>(true)) {
+    const GameObject& o = zone->gameObject();
+    bool local = o.CompareTag(LocalPlayerZoneTags[0]) || o.CompareTag(LocalPlayerZoneTags[1]);
+    if (zone->isTrigger && local) zone->set_enabled(false);
+  }
 }
 
 void AvatarNetworkLink::SendSample(const character::TransformSample& sample) {

@@ -11,6 +11,10 @@ class ViewStream;
 
 namespace egress::world {
 
+// Tags of the trigger zones around the local player's avatar (what it scans for junk
+// spawners, what it outlines on approach); other players' copies carry them switched off.
+inline constexpr const char* LocalPlayerZoneTags[] = {"Scanner", "Outliner"};
+
 // Ties an avatar's copies together through its network view: the owner's position and
 // rotation travel in the view's stream to the networked transform of every other copy,
 // and the kit's damage, healing, death and respawn reach every copy as a remote call.
@@ -25,7 +29,8 @@ class AvatarNetworkLink : public Component,
 
  protected:
   void Awake() override;
-  // Another player's copy follows the stream; its own locomotion would fight it.
+  // Another player's copy follows the stream; its own locomotion would fight it, and its
+  // local-player zones stay off.
   void Start() override;
 
  private:

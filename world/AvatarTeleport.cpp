@@ -1,7 +1,7 @@
 #include "world/AvatarTeleport.h"
 
-#include "platform/character/Placement.h"
 #include "platform/character/NetworkedTransform.h"
+#include "platform/character/Placement.h"
 #include "platform/engine/GameObject.h"
 
 namespace egress::world {

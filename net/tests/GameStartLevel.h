@@ -39,6 +39,11 @@ inline constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
 inline constexpr const char* Avatar =
     R"({"template": "PlayerAvatar", "object": {"name": "PlayerAvatar",
   "tag": "Player", "components": [{"type": "NetworkView"}, {"type": "NetworkedTransform"},
-  {"type": "AvatarNetworkLink"}]}})";
+  {"type": "AvatarNetworkLink"}],
+  "children": [
+    {"name": "ScannerZone", "tag": "Scanner",
+     "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 6}]},
+    {"name": "OutlinerZone", "tag": "Outliner",
+     "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 2.5}]}]}})";
 
 }  // namespace egress::net::testing

@@ -129,6 +129,14 @@ TEST_F(GameStart, FourPlayersMeetInTheWaitingAreaAndStartTogetherWhenTheRoomIsFu
     Vector3 mine = world(d)->character->transform().position();
     EXPECT_TRUE(Inside(d, SpawnArea(d), mine)) << d.name << " at " << mine;
     EXPECT_TRUE(d.app->log().Contains("gamestart"));
+    // Only the local player's own avatar carries live scanner and outliner zones.
+    for (auto* avatar : d.app->FindObjectsOfType<world::AvatarNetworkLink>()) {
+      bool own = &avatar->gameObject() == world(d)->character.Get();
+      for (const char* zone : {"ScannerZone", "OutlinerZone"}) {
+        auto* c = avatar->transform().Find(zone)->gameObject().GetComponent<physics::Collider>();
+        EXPECT_EQ(c->enabled(), own) << d.name << " " << zone;
+      }
+    }
   }
   // The room is hidden and closed; the master reported its size.
   EXPECT_FALSE(game[0].Room().CurrentRoom()->options.isOpen);
