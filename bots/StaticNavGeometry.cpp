@@ -10,8 +10,8 @@ namespace egress::bots {
 void UseStaticBoxNavGeometry(App& app) {
   app.Service<nav::NavigationWorld>().SetGatherer([](App& device, nav::NavGeometryBuilder& out) {
     for (physics::BoxCollider* box : device.FindObjectsOfType<physics::BoxCollider>()) {
-      if (!box->gameObject().isStatic() || !box->enabled() || box->isTrigger) continue;
-      out.AddBox(box->transform(), box->center, box->size);
+      if (!box->gameObject().isStatic() || !box->enabled() || box->isTrigger()) continue;
+      out.AddBox(box->transform(), box->center(), box->size());
     }
   });
 }

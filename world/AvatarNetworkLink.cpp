@@ -54,7 +54,7 @@ void AvatarNetworkLink::Start() {
   for (auto* zone : gameObject().GetComponentsInChildren<physics::Collider>(true)) {
     const GameObject& o = zone->gameObject();
     bool local = o.CompareTag(LocalPlayerZoneTags[0]) || o.CompareTag(LocalPlayerZoneTags[1]);
-    if (zone->isTrigger && local) zone->set_enabled(false);
+    if (zone->isTrigger() && local) zone->set_enabled(false);
   }
 }
 

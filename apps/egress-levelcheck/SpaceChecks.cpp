@@ -43,7 +43,7 @@ void CheckArea(CheckState& state, const physics::BoxCollider& area) {
   for (physics::Collider* other :
        world.OverlapSphere(standing.center, standing.half.Magnitude(), LayerMask::All(),
                            physics::QueryTriggers::Ignore)) {
-    if (other->isTrigger || !BoxesOverlap(standing, BoxOf(*other))) continue;
+    if (other->isTrigger() || !BoxesOverlap(standing, BoxOf(*other))) continue;
     state.Problem(where, "a player standing in it would be inside " + other->gameObject().Path());
   }
   OrientedBox box = OrientedBox::Make(placed.Center(), placed.rotation, half);
@@ -143,7 +143,7 @@ void CheckExits(CheckState& state) {
     GameObject* wall = state.Find("ExitWalls/ExitWall_" + std::to_string(k));
     Transform* trigger = root ? root->transform().Find("Trigger") : nullptr;
     auto* volume = trigger ? trigger->gameObject().GetComponent<physics::BoxCollider>() : nullptr;
-    if (root == nullptr || volume == nullptr || !volume->isTrigger) {
+    if (root == nullptr || volume == nullptr || !volume->isTrigger()) {
       state.Problem(name, "is missing or has no trigger volume named Trigger");
       continue;
     }

@@ -111,7 +111,7 @@ std::vector<Solid> Solids(App& app, float& ground) {
   std::vector<Solid> out;
   ground = INFINITY;
   for (auto* box : app.FindObjectsOfType<physics::BoxCollider>()) {
-    if (box->isTrigger) continue;
+    if (box->isTrigger()) continue;
     Bounds b = box->bounds();
     if (b.Size().y <= FloorSlab) ground = std::min(ground, b.Max().y);
     out.push_back({b, Solid::FloorBox});
@@ -328,7 +328,7 @@ MapResult DrawLevelMap(App& app, const std::string& sceneName, const std::filesy
     areas.push_back(reg.holder->WaitingArea.Get());
   }
   for (auto* box : app.FindObjectsOfType<physics::BoxCollider>())
-    if (box->isTrigger && std::find(areas.begin(), areas.end(), box) == areas.end()) {
+    if (box->isTrigger() && std::find(areas.begin(), areas.end(), box) == areas.end()) {
       Bounds b = box->bounds();
       canvas.OutlineRect(plan.X(b.Min().x), plan.Y(b.Max().z), plan.X(b.Max().x), plan.Y(b.Min().z),
                          Trigger, 1);

@@ -52,7 +52,7 @@ Level& TheLevel() {
       Vector3 s{size(random), size(random), size(random)};
       o->transform().SetPositionAndRotation({place(random), s.y / 2, place(random)},
                                             Quaternion::Euler(0, turn(random), 0));
-      o->AddComponent<BoxCollider>()->size = s;
+      o->AddComponent<BoxCollider>()->set_size(s);
     }
     l.app->Step(0.02);
     std::uniform_real_distribution<float> angle(0, 2 * 3.14159265f);
@@ -207,7 +207,7 @@ Floor& TheFloor() {
     f.world = &f.app->Service<PhysicsWorld>();
     GameObject* o = f.app->CreateObject("Floor");
     o->transform().set_position({0, -0.5f, 0});
-    o->AddComponent<BoxCollider>()->size = {20, 1, 20};
+    o->AddComponent<BoxCollider>()->set_size({20, 1, 20});
     f.app->Step(0.02);
     return f;
   }();

@@ -182,6 +182,31 @@ class FieldTable {
          }});
     return *this;
   }
+  // A field written through the component's setter, for values whose change it must hear.
+  template <class M>
+  FieldTable& Property(std::string name, void (T::*set)(M)) {
+    type_.fields.push_back({std::move(name), [set](Component& c, const Json& j, LoadContext& ctx) {
+                              std::decay_t<M> value{};
+                              if (!fields::DecodeField(j, value, ctx)) return false;
+                              (static_cast<T&>(c).*set)(value);
+                              return true;
+                            }});
+    return *this;
+  }
+  // A numeric one that must lie in [min, max].
+  template <class M>
+  FieldTable& Property(std::string name, void (T::*set)(M), double min, double max) {
+    static_assert(std::is_arithmetic_v<M>);
+    type_.fields.push_back(
+        {std::move(name), [set, min, max](Component& c, const Json& j, LoadContext& ctx) {
+           M value{};
+           if (!fields::CheckRange(j, min, max, ctx) || !fields::DecodeField(j, value, ctx))
+             return false;
+           (static_cast<T&>(c).*set)(value);
+           return true;
+         }});
+    return *this;
+  }
   // A field read by a function of the component's own (for values kept in another form).
   FieldTable& Custom(std::string name, std::function<bool(T&, const Json&, LoadContext&)> load) {
     type_.fields.push_back({std::move(name), [load](Component& c, const Json& j, LoadContext& ctx) {

@@ -23,6 +23,10 @@ std::string GameObject::Path() const {
   return parent_ ? parent_->Path() + "/" + name_ : name_;
 }
 
+void GameObject::NoteChange() {
+  ++root().hierarchyChanges_;
+}
+
 GameObject& GameObject::root() {
   GameObject* top = this;
   while (top->parent_)
@@ -62,6 +66,7 @@ Component* GameObject::Attach(std::shared_ptr<Component> component) {
 
 void GameObject::SetParentInternal(GameObject* newParent) {
   if (parent_ == newParent) return;
+  NoteChange();  // the hierarchy it leaves
   int scene = sceneHandle();
   if (parent_) std::erase(parent_->children_, this);
   parent_ = newParent;

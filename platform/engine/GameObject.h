@@ -35,7 +35,10 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void set_layer(int layer) { layer_ = layer; }
+  void set_layer(int layer) {
+    layer_ = layer;
+    NoteChange();
+  }
   bool isStatic() const { return static_; }
   void set_isStatic(bool value) { static_ = value; }
   // The scene the object belongs to (its root's scene); see SceneManager.
@@ -78,6 +81,13 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // Counts the changes of the component list (added, removed), so that a reader may keep
   // what it found in the list until the count moves.
   uint64_t componentChanges() const { return componentChanges_; }
+  // Counts the changes anywhere in the hierarchy this object heads (transforms, parents,
+  // layers, and what components announce through NoteChange), kept on the top object. A
+  // reader holding state derived from many objects skips a whole hierarchy whose count did
+  // not move. Meaningful on a top-level object.
+  uint64_t hierarchyChanges() const { return hierarchyChanges_; }
+  // Something about this object that readers of hierarchyChanges() keep changed.
+  void NoteChange();
 
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }
@@ -110,6 +120,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::vector<GameObject*> children_;
   std::vector<std::shared_ptr<Component>> components_;
   uint64_t componentChanges_ = 0;
+  uint64_t hierarchyChanges_ = 0;  // on the top object only
 };
 
 template <class T>

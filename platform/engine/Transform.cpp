@@ -61,9 +61,14 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 }
 
 void Transform::Moved() {
+  owner_.NoteChange();
+  MovedWithParent();
+}
+
+void Transform::MovedWithParent() {
   ++worldChanges_;
   for (GameObject* child : owner_.children_)
-    child->transform_.Moved();
+    child->transform_.MovedWithParent();
 }
 
 Vector3 Transform::position() const {

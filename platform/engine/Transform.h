@@ -84,6 +84,7 @@ class Transform {
  private:
   friend class GameObject;
   void Moved();
+  void MovedWithParent();
 
   GameObject& owner_;
   uint64_t worldChanges_ = 0;

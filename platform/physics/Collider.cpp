@@ -27,6 +27,10 @@ Rigidbody* Collider::attachedRigidbody() const {
   return nullptr;
 }
 
+void Collider::FieldChanged() {
+  if (record_) gameObject().NoteChange();
+}
+
 void Collider::OnEnable() {
   app().Service<PhysicsWorld>().Add(*this);
 }

@@ -17,12 +17,16 @@ class WorldCore;
 // A solid or trigger volume on an object. It takes the object's layer and tag, moves with
 // the object's transform and its scale, and is part of the device's PhysicsWorld while it
 // is enabled on an active object. A collider moves with the nearest Rigidbody on its object
-// or above it; without one it is static (it may still be moved: the world reads its
-// transform again every fixed step).
+// or above it; without one it is static (it may still be moved: the world reads it again at
+// the next fixed step after its transform, layer or fields changed).
 class Collider : public Component {
  public:
-  bool isTrigger = false;  // a trigger reports overlaps and stops nothing
-  Vector3 center;          // centre of the solid in the object's local space
+  // A trigger reports overlaps and stops nothing.
+  bool isTrigger() const { return isTrigger_; }
+  void set_isTrigger(bool trigger) { Set(isTrigger_, trigger); }
+  // Centre of the solid in the object's local space.
+  Vector3 center() const { return center_; }
+  void set_center(Vector3 center) { Set(center_, center); }
 
   // The solid in the object's own frame with the given world scale applied.
   virtual ColliderShape Shape(Vector3 scale) const = 0;
@@ -39,9 +43,19 @@ class Collider : public Component {
  protected:
   void OnEnable() final;
   void OnDisable() final;
+  // Writes a field of the solid; the world reads the collider again at its next step.
+  template <class V>
+  void Set(V& field, V value) {
+    field = value;
+    FieldChanged();
+  }
 
  private:
   friend class internal::WorldCore;
+  void FieldChanged();
+
+  bool isTrigger_ = false;
+  Vector3 center_;
   internal::ColliderRecord* record_ = nullptr;
   uint64_t order_ = 0;  // when it first joined its world; orders results and notifications
 };

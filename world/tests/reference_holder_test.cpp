@@ -84,7 +84,7 @@ class ReferenceHolderTest : public ::testing::Test {
 
 bool Inside(physics::BoxCollider& box, Vector3 p) {
   Vector3 local = box.transform().InverseTransformPoint(p);
-  Vector3 half = box.size * 0.5f;
+  Vector3 half = box.size() * 0.5f;
   float eps = 1e-3f;
   return std::abs(local.x) <= half.x + eps && std::abs(local.y) <= half.y + eps &&
          std::abs(local.z) <= half.z + eps;

@@ -123,7 +123,7 @@ TEST_F(Inventory, AUseWithDamageHurtsWhatItHitsWithinRange) {
   auto target = [&](float z) {
     GameObject* box = app->CreateObject("Target");
     box->transform().set_position({0, 0, z});
-    box->AddComponent<physics::BoxCollider>()->size = {1, 1, 1};
+    box->AddComponent<physics::BoxCollider>()->set_size({1, 1, 1});
     Record(*box, "t");
     return box->AddComponent<Health>();
   };

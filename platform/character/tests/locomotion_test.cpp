@@ -31,7 +31,7 @@ class Locomotion : public KitTest {
   GameObject* Box(const std::string& name, Vector3 center, Vector3 size) {
     GameObject* box = app->CreateObject(name);
     box->transform().set_position(center);
-    box->AddComponent<physics::BoxCollider>()->size = size;
+    box->AddComponent<physics::BoxCollider>()->set_size(size);
     return box;
   }
   Vector3 Position() const { return avatar->transform().position(); }

@@ -50,9 +50,11 @@ struct ColliderRecord {
   size_t slot = 0;  // place in the world's list
 
   ColliderShape shape;
-  Pose pose;                 // the object's world pose
-  Pose relative;             // part of a body: the object's pose in the body object's frame
-  uint64_t seenChanges = 0;  // the object's Transform::worldChanges() when pose was read
+  Pose pose;                         // the object's world pose
+  Pose relative;                     // part of a body: the object's pose in the body object's frame
+  uint64_t seenChanges = 0;          // the object's Transform::worldChanges() when pose was read
+  const GameObject* root = nullptr;  // the top of its hierarchy, for a static one
+  size_t watchSlot = 0;              // its place in the list that watches it
   bool trigger = false;
   int layer = 0;
   BodyRecord* body = nullptr;  // the body it moves with, or null

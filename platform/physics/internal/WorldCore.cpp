@@ -257,7 +257,7 @@ void WorldCore::Read(ColliderRecord& r, const Located& where) {
   r.relative = where.relative;
   r.body = where.body;
   r.shape = r.collider->Shape(where.world.scale);
-  r.trigger = r.collider->isTrigger;
+  r.trigger = r.collider->isTrigger();
   r.layer = ClampLayer(r.collider->gameObject().layer());
 }
 
@@ -288,6 +288,7 @@ void WorldCore::CreateCollider(Collider& collider) {
 }
 
 void WorldCore::Attach(ColliderRecord& r) {
+  Watch(r);
   r.btShape = MakeShape(r.shape);
   r.btShape->setUserPointer(&r);
   if (r.IsPart()) {
@@ -313,6 +314,7 @@ void WorldCore::Attach(ColliderRecord& r) {
 }
 
 void WorldCore::Detach(ColliderRecord& r) {
+  Unwatch(r);
   tracker_.Forget(r);
   if (r.IsPart()) {
     std::erase(r.body->parts, &r);
@@ -365,7 +367,11 @@ void WorldCore::SyncCollider(ColliderRecord& r) {
   uint64_t changes = c.gameObject().transform().worldChanges();
   Located where = changes == r.seenChanges ? Located{r.pose, r.relative, r.body} : Locate(c);
   r.seenChanges = changes;
-  if (where.body != r.body || c.isTrigger != r.trigger) {
+  if (r.root && r.root != &c.gameObject().root()) {
+    Unwatch(r);
+    Watch(r);
+  }
+  if (where.body != r.body || c.isTrigger() != r.trigger) {
     Detach(r);
     Read(r, where);
     Attach(r);
@@ -395,6 +401,44 @@ void WorldCore::SyncCollider(ColliderRecord& r) {
   } else if (moved) {
     PlaceStandalone(r);
   }
+}
+
+void WorldCore::Watch(ColliderRecord& r) {
+  if (r.body) {
+    r.root = nullptr;
+    r.watchSlot = moving_.size();
+    moving_.push_back(&r);
+    return;
+  }
+  r.root = &r.collider->gameObject().root();
+  auto [it, added] = statics_.try_emplace(r.root);
+  if (added) it->second.seen = r.root->hierarchyChanges();
+  r.watchSlot = it->second.members.size();
+  it->second.members.push_back(&r);
+}
+
+void WorldCore::Unwatch(ColliderRecord& r) {
+  auto group = r.root ? statics_.find(r.root) : statics_.end();
+  std::vector<ColliderRecord*>& list = r.root ? group->second.members : moving_;
+  if (r.watchSlot + 1 != list.size()) {
+    list[r.watchSlot] = list.back();
+    list[r.watchSlot]->watchSlot = r.watchSlot;
+  }
+  list.pop_back();
+  if (r.root && list.empty()) statics_.erase(group);
+  r.root = nullptr;
+}
+
+// The colliders to read again this step.
+std::vector<ColliderRecord*> WorldCore::Watched() {
+  std::vector<ColliderRecord*> due = moving_;
+  for (auto& [root, hierarchy] : statics_) {
+    uint64_t changes = root->hierarchyChanges();
+    if (changes == hierarchy.seen) continue;
+    hierarchy.seen = changes;
+    due.insert(due.end(), hierarchy.members.begin(), hierarchy.members.end());
+  }
+  return due;
 }
 
 // --- bodies ---
@@ -587,8 +631,9 @@ void WorldCore::Sync() {
   Flush();
   for (size_t i = 0; i < bodies_.size(); ++i)
     SyncBody(*bodies_[i]);
-  for (size_t i = 0; i < colliders_.size(); ++i)
-    SyncCollider(*colliders_[i]);
+  // Reading one may move it between the lists (a new parent, a new top), never free it.
+  for (ColliderRecord* r : Watched())
+    SyncCollider(*r);
   if (matrixChanged_) RefreshBodyPairs();
   tracker_.Deliver();
 }

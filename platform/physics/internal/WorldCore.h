@@ -93,6 +93,9 @@ class WorldCore {
   void WriteBack();
   void RefreshPairs(ColliderRecord& r);
   void RefreshBodyPairs();
+  void Watch(ColliderRecord& r);
+  void Unwatch(ColliderRecord& r);
+  std::vector<ColliderRecord*> Watched();
 
   Log& log_;
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
@@ -103,6 +106,15 @@ class WorldCore {
   std::unique_ptr<btDiscreteDynamicsWorld> world_;
 
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
+  // Which colliders a step reads again. Those of bodies, every step; static ones by the top
+  // object of their hierarchy, only when its change count moved (a level's thousand walls
+  // are not looked at while nothing in the level changes).
+  struct Hierarchy {
+    uint64_t seen = 0;  // GameObject::hierarchyChanges() of the top when last read
+    std::vector<ColliderRecord*> members;
+  };
+  std::vector<ColliderRecord*> moving_;
+  std::unordered_map<const GameObject*, Hierarchy> statics_;
   std::vector<std::unique_ptr<BodyRecord>> bodies_;
   std::unordered_map<const GameObject*, BodyRecord*> bodyByObject_;
   std::vector<Ref<Collider>> pendingColliders_;

@@ -58,20 +58,20 @@ class PhysicsTest : public ::testing::Test {
   BoxCollider* Box(const std::string& name, Vector3 position, Vector3 size = Vector3::One(),
                    Quaternion rotation = {}) {
     auto* box = Object(name, position, rotation)->AddComponent<BoxCollider>();
-    box->size = size;
+    box->set_size(size);
     return box;
   }
   SphereCollider* Sphere(const std::string& name, Vector3 position, float radius = 0.5f) {
     auto* sphere = Object(name, position)->AddComponent<SphereCollider>();
-    sphere->radius = radius;
+    sphere->set_radius(radius);
     return sphere;
   }
   CapsuleCollider* Capsule(const std::string& name, Vector3 position, float radius, float height,
                            int direction = 1) {
     auto* capsule = Object(name, position)->AddComponent<CapsuleCollider>();
-    capsule->radius = radius;
-    capsule->height = height;
-    capsule->direction = direction;
+    capsule->set_radius(radius);
+    capsule->set_height(height);
+    capsule->set_direction(direction);
     return capsule;
   }
   Listener* Listen(GameObject* o, const std::string& label) {

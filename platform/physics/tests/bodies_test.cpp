@@ -224,13 +224,13 @@ TEST_F(BodyTest, ColliderFieldsComeFromTemplates) {
   EXPECT_FALSE(body->useGravity);
   EXPECT_EQ(body->constraints, Freeze::PositionY | Freeze::Rotation);
   auto* box = crate->GetComponent<BoxCollider>();
-  EXPECT_EQ(box->size, Vector3(2, 1, 1));
-  EXPECT_EQ(box->center, Vector3(0, 0.5f, 0));
+  EXPECT_EQ(box->size(), Vector3(2, 1, 1));
+  EXPECT_EQ(box->center(), Vector3(0, 0.5f, 0));
   auto* zone = crate->transform().Find("Zone")->gameObject().GetComponent<SphereCollider>();
-  EXPECT_TRUE(zone->isTrigger);
+  EXPECT_TRUE(zone->isTrigger());
   EXPECT_EQ(zone->attachedRigidbody(), body);
   auto* pole = crate->transform().Find("Pole")->gameObject().GetComponent<CapsuleCollider>();
-  EXPECT_EQ(pole->direction, 2);
+  EXPECT_EQ(pole->direction(), 2);
   EXPECT_FALSE(pole->enabled());
   // What the world sees: the box on the crate's layer, the zone as a trigger, no pole.
   auto hits = world().RaycastAll(Ray{{0, 0.5f, -10}, {0, 0, 1}}, 20, LayerMask::Of(layers::Enemy));

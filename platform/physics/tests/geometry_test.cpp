@@ -89,7 +89,7 @@ TEST_F(TurnedBoxTest, OutsidePointsGoToTheNearestFaceEdgeOrCorner) {
 
 TEST_F(GeometryTest, SpheresAndCapsulesOfScaledObjects) {
   SphereCollider* ball = Sphere("Ball", {0, 0, 0}, 0.5f);
-  ball->center = {0, 1, 0};
+  ball->set_center({0, 1, 0});
   ball->transform().set_localScale({2, 1, 1});  // the largest axis scales the radius
   ExpectNear(ball->ClosestPoint({0, 1, 5}), {0, 1, 1});
   ExpectNear(ball->ClosestPoint({0, 1.5f, 0}), {0, 1.5f, 0});
@@ -104,7 +104,7 @@ TEST_F(GeometryTest, SpheresAndCapsulesOfScaledObjects) {
   ExpectNear(pillar->ClosestPoint({5, 0, 10}), {5, 0, 2}, 1e-3f);  // a cap's tip
   ExpectNear(pillar->ClosestPoint({5, 0, -1.9f}), {5, 0, -1.9f});  // inside a cap
   // Too short for its caps: it becomes a ball.
-  pillar->height = 0.5f;
+  pillar->set_height(0.5f);
   ExpectNear(pillar->bounds().extents, {0.5f, 0.5f, 0.5f});
 }
 

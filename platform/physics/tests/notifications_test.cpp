@@ -19,7 +19,7 @@ class NotificationTest : public PhysicsTest {
   }
   BoxCollider* Zone(const std::string& name, Vector3 at, const std::string& label) {
     BoxCollider* zone = Box(name, at, {2, 2, 2});
-    zone->isTrigger = true;
+    zone->set_isTrigger(true);
     Listen(&zone->gameObject(), label);
     return zone;
   }
@@ -113,8 +113,8 @@ class PairRuleTest : public NotificationTest, public ::testing::WithParamInterfa
  protected:
   void Make(const std::string& name, Kind kind, Vector3 at) {
     BoxCollider* box = Box(name, at);
-    box->isTrigger = kind == Kind::StaticTrigger || kind == Kind::KinematicTrigger ||
-                     kind == Kind::DynamicTrigger;
+    box->set_isTrigger(kind == Kind::StaticTrigger || kind == Kind::KinematicTrigger ||
+                     kind == Kind::DynamicTrigger);
     if (kind != Kind::Static && kind != Kind::StaticTrigger) {
       auto* body = box->gameObject().AddComponent<Rigidbody>();
       body->isKinematic = kind == Kind::Kinematic || kind == Kind::KinematicTrigger;
@@ -198,7 +198,7 @@ TEST_P(TriggerShapeTest, EntersOnlyWhenTheShapesOverlap) {
     journal.Clear();
     float x = Reach(c.trigger) + Reach(c.solid) + gap;
     Collider* zone = Make("Zone", c.trigger, {0, 0, 0});
-    zone->isTrigger = true;
+    zone->set_isTrigger(true);
     zone->gameObject().AddComponent<Rigidbody>()->isKinematic = true;
     Collider* solid = Make("Solid", c.solid, {x, 0, 0});
     Step(2);
@@ -235,14 +235,14 @@ TEST_F(NotificationTest, CollidersOfOneBodyNeverReportToEachOther) {
   GameObject* hitbox = app.CreateObject("Hitbox");
   hitbox->transform().SetParent(&body->transform(), false);
   auto* zone = hitbox->AddComponent<SphereCollider>();
-  zone->isTrigger = true;
+  zone->set_isTrigger(true);
   Listen(body, "body");
   Listen(hitbox, "hitbox");
   Step(3);
   EXPECT_THAT(Take(), IsEmpty());
   // A static wall that the hitbox overlaps: the hitbox hears it, and so does the body's
   // object, which its collider belongs to.
-  Box("Wall", {0, 0, 0.45f})->size = {3, 3, 0.2f};
+  Box("Wall", {0, 0, 0.45f})->set_size({3, 3, 0.2f});
   Step();
   EXPECT_THAT(Take(), ElementsAre("body.CollisionEnter.Wall", "hitbox.TriggerEnter.Wall",
                                   "body.TriggerEnter.Wall"));
@@ -363,7 +363,7 @@ TEST_F(NotificationTest, TurningATriggerSolidEndsTheTriggerPair) {
   Sphere("Ball", {0, 1.4f, 0})->gameObject().AddComponent<Rigidbody>()->useGravity = false;
   Step();
   EXPECT_THAT(Take(), ElementsAre("door.TriggerEnter.Ball"));
-  door->isTrigger = false;
+  door->set_isTrigger(false);
   Step();
   EXPECT_THAT(Take(), ElementsAre("door.TriggerExit.Ball", "door.CollisionEnter.Ball"));
 }

@@ -131,7 +131,7 @@ TEST_F(LayerMaskTest, LayerChangesReachQueriesAfterTheNextStep) {
 }
 
 TEST_F(QueryTest, TriggersAreReportedUnlessIgnored) {
-  Box("Zone", {0, 0, 2}, {2, 2, 1})->isTrigger = true;
+  Box("Zone", {0, 0, 2}, {2, 2, 1})->set_isTrigger(true);
   Box("Wall", {0, 0, 4});
   auto seen = world().Raycast({0, 0, 0}, {0, 0, 1}, 10);
   auto through =
@@ -225,7 +225,7 @@ TEST_F(QueryTest, CollidersAreSeenAsSoonAsEnabledAndMovedOnesAfterTheStep) {
   Step();
   EXPECT_NEAR(ray()->distance, 4.5f, 1e-4);
   door->transform().set_position({0, 0, 3});
-  door->size = {1, 1, 2};
+  door->set_size({1, 1, 2});
   world().SyncTransforms();
   EXPECT_NEAR(ray()->distance, 2.0f, 1e-4);
   door->gameObject().SetActive(false);
@@ -235,8 +235,8 @@ TEST_F(QueryTest, CollidersAreSeenAsSoonAsEnabledAndMovedOnesAfterTheStep) {
   EXPECT_FALSE(ray());
 }
 
-// A door two levels down a hierarchy, first read at z = 2: every way its place can change
-// reaches the world at the next step, however far up the change was made.
+// A door two levels down a hierarchy, first read at z = 2: every way its place or its solid
+// can change reaches the world at the next step, however far up the change was made.
 struct MoveCase {
   const char* what;
   void (*move)(GameObject& grand, GameObject& parent, GameObject& door, GameObject& other);
@@ -297,6 +297,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  d.transform().SetParent(&o.transform(), false);  // 4 + 2.5
                                },
                                6},
+                      MoveCase{"door made deeper",
+                               [](GameObject&, GameObject&, GameObject& d, GameObject&) {
+                                 d.GetComponent<BoxCollider>()->set_size({1, 1, 3});
+                               },
+                               1},
+                      MoveCase{"door's solid moved off its centre",
+                               [](GameObject&, GameObject&, GameObject& d, GameObject&) {
+                                 d.GetComponent<BoxCollider>()->set_center({0, 0, 1});
+                               },
+                               3},
                       MoveCase{"door's parent dropped, keeping its place in the world",
                                [](GameObject& g, GameObject&, GameObject& d, GameObject&) {
                                  d.transform().SetParent(nullptr, true);
@@ -312,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(QueryTest, ScaledObjectsScaleTheirColliders) {
   BoxCollider* box = Box("Box", {0, 0, 5});
-  box->center = {0, 0, -0.5f};
+  box->set_center({0, 0, -0.5f});
   box->transform().set_localScale({2, 2, 2});
   // centre at z = 5 - 1, half depth 1: the near face at z = 3
   EXPECT_NEAR(world().Raycast({0, 0, 0}, {0, 0, 1}, 10)->distance, 3.0f, 1e-4);
@@ -382,8 +392,8 @@ TEST_F(SweepTest, LeavesOutTheMoversOwnColliders) {
   GameObject* shield = app.CreateObject("Shield");
   shield->transform().SetParent(&self->transform(), false);
   shield->transform().set_localPosition({0, 0, 1});
-  shield->AddComponent<BoxCollider>()->size = {1, 1, 0.2f};
-  Box("Trigger", {0, 1, 2}, {4, 4, 0.5f})->isTrigger = true;
+  shield->AddComponent<BoxCollider>()->set_size({1, 1, 0.2f});
+  Box("Trigger", {0, 1, 2}, {4, 4, 0.5f})->set_isTrigger(true);
   auto hit = Sweep({0, 0, 0}, {0, 0, 1}, 10, &self->gameObject());
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->gameObject()->name(), "Wall");  // the trigger is ignored as asked
