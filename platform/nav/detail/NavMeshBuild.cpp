@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "platform/math/Mathf.h"
+#include "platform/nav/detail/NavTileCache.h"
 #include "platform/nav/detail/NavVoxelInput.h"
 
 namespace egress::nav::detail {
@@ -254,6 +256,21 @@ std::vector<TileResult> BuildTiles(const TileGrid& grid, const NavSettings& s,
   return results;
 }
 
+// The tiles with polygons, as the builder left them; null with the first tile's error.
+std::shared_ptr<const NavTileCache::Tiles> BuiltTiles(const TileGrid& grid, const NavSettings& s,
+                                                      const VoxelInput& input, std::string& error) {
+  std::vector<TileResult> results = BuildTiles(grid, s, input);
+  auto tiles = std::make_shared<NavTileCache::Tiles>();
+  for (TileResult& r : results) {
+    if (error.empty() && !r.error.empty()) error = r.error;
+    if (r.data && error.empty())
+      tiles->push_back({std::vector<unsigned char>(r.data, r.data + r.size), r.polygons});
+    dtFree(r.data);
+  }
+  if (!error.empty()) return nullptr;
+  return tiles;
+}
+
 }  // namespace
 
 std::unique_ptr<NavMeshData> BuildNavMesh(const NavGeometryBuilder& geometry,
@@ -276,22 +293,28 @@ std::unique_ptr<NavMeshData> BuildNavMesh(const NavGeometryBuilder& geometry,
   auto mesh = EmptyMesh(grid, error);
   if (!mesh) return nullptr;
 
-  VoxelInput input(geometry, settings);
-  std::vector<TileResult> tiles = BuildTiles(grid, settings, input);
+  NavTileCache& cache = NavTileCache::Process();
+  std::string key = NavTileCache::KeyOf(geometry, settings);
+  std::shared_ptr<const NavTileCache::Tiles> tiles = cache.Find(key);
+  if (!tiles) {
+    tiles = BuiltTiles(grid, settings, VoxelInput(geometry, settings), error);
+    if (!tiles) return nullptr;
+    cache.Store(std::move(key), tiles);
+  }
   NavBuildStats stats;
-  for (TileResult& tile : tiles) {
-    if (error.empty() && !tile.error.empty()) error = tile.error;
-    if (!tile.data) continue;
-    if (!error.empty() ||
-        dtStatusFailed(mesh->addTile(tile.data, tile.size, DT_TILE_FREE_DATA, 0, nullptr))) {
-      dtFree(tile.data);
-      if (error.empty()) error = "a nav mesh tile was refused";
-      continue;
+  for (const NavTileCache::Tile& tile : *tiles) {
+    // The mesh takes the data and rewrites it in place: it gets a copy of its own.
+    auto size = static_cast<int>(tile.data.size());
+    auto* data = static_cast<unsigned char*>(dtAlloc(tile.data.size(), DT_ALLOC_PERM));
+    if (data) std::memcpy(data, tile.data.data(), tile.data.size());
+    if (!data || dtStatusFailed(mesh->addTile(data, size, DT_TILE_FREE_DATA, 0, nullptr))) {
+      dtFree(data);
+      error = "a nav mesh tile was refused";
+      return nullptr;
     }
     ++stats.tiles;
     stats.polygons += tile.polygons;
   }
-  if (!error.empty()) return nullptr;
   if (statsOut) *statsOut = stats;
   return std::make_unique<NavMeshData>(std::move(mesh), settings);
 }

@@ -47,6 +47,33 @@ TEST_F(NavBuildTest, DoorOfOneMetrePassesAnAgentOfRadiusBelowHalfAMetre) {
 
 // A step onto a raised floor: climbed up to the maximum climb, not above it. A ramp:
 // walked up to the maximum slope, not steeper.
+// Devices of one process share finished tiles of the same input; any change of the
+// geometry is a new mesh, and going back gives the first one again.
+TEST_F(NavBuildTest, EveryChangeOfTheGeometryGivesItsOwnMesh) {
+  egress::testing::TempDir otherDir;
+  App other{egress::testing::TestOptions(otherDir)};
+  NavigationWorld& otherWorld = other.Service<NavigationWorld>();
+  // The same count of boxes: a crate in a corner, or the same crate filling the door.
+  Level open = TwoRooms();
+  open.geometry.AddBox({1, 1.25f, 1}, {0.2f, 2.5f, 1.0f});
+  Level shut = TwoRooms();
+  shut.geometry.AddBox({8, 1.25f, 2.87f}, {0.2f, 2.5f, 1.0f});
+  struct Step {
+    NavigationWorld* world;
+    const Level* level;
+    NavMeshPathStatus expected;
+  };
+  for (const Step& step : {Step{&world, &open, NavMeshPathStatus::PathComplete},
+                           Step{&otherWorld, &open, NavMeshPathStatus::PathComplete},
+                           Step{&otherWorld, &shut, NavMeshPathStatus::PathPartial},
+                           Step{&world, &open, NavMeshPathStatus::PathComplete}}) {
+    ASSERT_TRUE(step.world->BuildFrom(step.level->geometry, NavSettings{}));
+    NavMeshPath path;
+    step.world->CalculatePath({3, 0, 3}, {13, 0, 3}, path);
+    EXPECT_EQ(path.status, step.expected);
+  }
+}
+
 TEST_F(NavBuildTest, StepsAndRampsFollowClimbAndSlope) {
   struct Case {
     const char* what;

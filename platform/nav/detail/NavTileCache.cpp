@@ -1,0 +1,63 @@
+#include "platform/nav/detail/NavTileCache.h"
+
+#include <cstring>
+
+namespace egress::nav::detail {
+
+namespace {
+
+template <class T>
+void Append(std::string& key, const T& value) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &value, sizeof(T));
+  key.append(bytes, sizeof(T));
+}
+
+void Append(std::string& key, Vector3 v) {
+  Append(key, v.x);
+  Append(key, v.y);
+  Append(key, v.z);
+}
+
+}  // namespace
+
+NavTileCache& NavTileCache::Process() {
+  static NavTileCache cache;
+  return cache;
+}
+
+std::string NavTileCache::KeyOf(const NavGeometryBuilder& geometry, const NavSettings& settings) {
+  std::string key;
+  key.reserve(64 + geometry.boxes().size() * 40 + geometry.triangleVertices().size() * 12);
+  for (float f : {settings.agentRadius, settings.agentHeight, settings.agentMaxClimb,
+                  settings.agentMaxSlope, settings.cellSize, settings.cellHeight})
+    Append(key, f);
+  Append(key, settings.tileSize);
+  Append(key, geometry.boxes().size());
+  for (const NavBox& box : geometry.boxes()) {
+    Append(key, box.center);
+    Append(key, box.size);
+    for (float f : {box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w})
+      Append(key, f);
+  }
+  for (Vector3 v : geometry.triangleVertices())
+    Append(key, v);
+  return key;
+}
+
+std::shared_ptr<const NavTileCache::Tiles> NavTileCache::Find(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [k, tiles] : entries_)
+    if (k == key) return tiles;
+  return nullptr;
+}
+
+void NavTileCache::Store(std::string key, std::shared_ptr<const Tiles> tiles) {
+  std::lock_guard lock(mutex_);
+  for (const auto& entry : entries_)
+    if (entry.first == key) return;
+  if (entries_.size() == Capacity) entries_.pop_front();
+  entries_.emplace_back(std::move(key), std::move(tiles));
+}
+
+}  // namespace egress::nav::detail
