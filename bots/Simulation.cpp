@@ -9,7 +9,6 @@
 #include <ostream>
 #include <thread>
 
-#include "bots/StaticNavGeometry.h"
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "net/QueueManager.h"
@@ -82,7 +81,6 @@ std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::files
   bot.app = std::make_unique<App>(options);
   App& app = *bot.app;
   App::Scope scope(app);
-  UseStaticBoxNavGeometry(app);
   room::RoomService& service = room::RoomService::Of(app);
   if (embedded) {
     bot.transport = embedded->network.CreateClient(name);

@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "apps/egress-levelcheck/Checks.h"
-#include "bots/StaticNavGeometry.h"
 #include "platform/engine/App.h"
 
 namespace egress::levelcheck {
@@ -29,7 +28,6 @@ bool Load(App& app, const std::string& scene, LevelReport& report) {
     scenes.SetBuildList(std::move(list));
   }
   // The nav mesh is built when the scene has loaded, from the level's static boxes.
-  bots::UseStaticBoxNavGeometry(app);
   app.log().StartCapture();
   app.log().ClearCaptured();
   auto start = std::chrono::steady_clock::now();

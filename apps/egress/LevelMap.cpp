@@ -7,7 +7,6 @@
 #include <set>
 #include <vector>
 
-#include "bots/StaticNavGeometry.h"
 #include "platform/engine/App.h"
 #include "platform/map/MapCanvas.h"
 #include "platform/nav/NavigationWorld.h"
@@ -265,7 +264,6 @@ MapResult DrawLevelMap(App& app, const std::string& sceneName, const std::filesy
                        const MapOptions& options) {
   MapResult result;
   App::Scope scope(app);
-  bots::UseStaticBoxNavGeometry(app);
   auto start = std::chrono::steady_clock::now();
   if (!app.scenes().LoadScene(sceneName)) {
     result.error =

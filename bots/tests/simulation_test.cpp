@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "bots/Simulation.h"
-#include "bots/StaticNavGeometry.h"
 #include "platform/engine/App.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/nav/NavigationWorld.h"
@@ -32,7 +31,6 @@ TEST(TestLevel, HasAWalkableNavMesh) {
   options.levelsDirectory = Levels;
   App app(options);
   App::Scope scope(app);
-  UseStaticBoxNavGeometry(app);
   ASSERT_TRUE(app.scenes().LoadScene("Level0"));
   auto& nav = app.Service<nav::NavigationWorld>();
   ASSERT_TRUE(nav.HasMesh()) << nav.lastError();

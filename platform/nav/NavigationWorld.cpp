@@ -8,6 +8,7 @@
 #include "platform/nav/detail/NavMeshBuild.h"
 #include "platform/nav/detail/NavMeshData.h"
 #include "platform/nav/detail/SceneNavSettings.h"
+#include "platform/physics/BoxCollider.h"
 
 namespace egress::nav {
 
@@ -15,11 +16,13 @@ namespace {
 
 void GatherFrom(GameObject& object, NavGeometryBuilder& builder) {
   if (!object.activeInHierarchy()) return;
-  if (object.isStatic()) {
+  if (object.isStatic() && !object.IsDestroyed()) {
     for (const auto& component : object.Components()) {
-      auto* source = dynamic_cast<const NavGeometry*>(component.get());
-      if (source && component->enabled() && !object.IsDestroyed())
+      if (!component->enabled()) continue;
+      if (auto* source = dynamic_cast<const NavGeometry*>(component.get()))
         source->AppendNavGeometry(builder);
+      auto* box = dynamic_cast<const physics::BoxCollider*>(component.get());
+      if (box && !box->isTrigger()) builder.AddBox(object.transform(), box->center(), box->size());
     }
   }
   for (GameObject* child : object.children())

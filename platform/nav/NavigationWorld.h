@@ -26,8 +26,8 @@ class NavMeshData;
 
 // The nav mesh of a device's active scene and the agents that walk it: a service,
 // app.Service<NavigationWorld>(). When a scene has loaded, its walkable geometry is
-// gathered (by default from every enabled NavGeometry component on an active object
-// marked static) and built into a mesh for the agent size of the scene file's
+// gathered (by default from every enabled solid box collider and NavGeometry component on
+// an active object marked static) and built into a mesh for the agent size of the scene file's
 // "settings": {"navigation": {...}} (see NavSettings). The mesh stays until the next scene
 // load or the next build. Every frame, after the components' Update (the PostUpdate
 // phase), the enabled agents steer and move.

@@ -91,6 +91,45 @@ TEST_F(NavSceneTest, SceneSettingsAndStaticFlagsShapeTheMesh) {
   EXPECT_EQ(ThroughTheDoor(), NavMeshPathStatus::PathPartial);
 }
 
+// The same rooms of static box colliders: solid ones are geometry; a trigger in the door,
+// or a box on an object that is not static, leaves it open; a static solid box shuts it.
+std::string ColliderRooms(const std::string& inTheDoor) {
+  std::string boxes;
+  const char* pieces[][2] = {
+      {"[8, -0.1, 3]", "[16, 0.2, 6]"},        {"[8, 1.25, 0]", "[16, 2.5, 0.2]"},
+      {"[8, 1.25, 6]", "[16, 2.5, 0.2]"},      {"[0, 1.25, 3]", "[0.2, 2.5, 6]"},
+      {"[16, 1.25, 3]", "[0.2, 2.5, 6]"},      {"[8, 1.25, 1.185]", "[0.2, 2.5, 2.37]"},
+      {"[8, 1.25, 4.685]", "[0.2, 2.5, 2.63]"}};
+  for (auto& piece : pieces)
+    boxes += std::string(R"({"name": "Piece", "static": true, "position": )") + piece[0] +
+             R"(, "components": [{"type": "BoxCollider", "size": )" + piece[1] + "}]},";
+  return R"({"scene": "Rooms", "objects": [)" + boxes + inTheDoor + "]}";
+}
+
+TEST_F(NavSceneTest, SolidBoxCollidersOfStaticObjectsAreItsGeometry) {
+  struct Case {
+    const char* what;
+    std::string inTheDoor;
+    NavMeshPathStatus expected;
+  };
+  const std::string door = R"("position": [8, 1, 2.87], "components": [{"type": "BoxCollider", )";
+  const Case cases[] = {
+      {"nothing", R"({"name": "Air"})", NavMeshPathStatus::PathComplete},
+      {"a trigger", R"({"name": "Zone", "static": true, )" + door + R"("isTrigger": true}]})",
+       NavMeshPathStatus::PathComplete},
+      {"a moving crate", R"({"name": "Crate", )" + door + R"("size": [1, 2, 1]}]})",
+       NavMeshPathStatus::PathComplete},
+      {"a static block", R"({"name": "Block", "static": true, )" + door + R"("size": [1, 2, 1]}]})",
+       NavMeshPathStatus::PathPartial},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load(ColliderRooms(c.inTheDoor));
+    ASSERT_TRUE(app.Service<NavigationWorld>().HasMesh());
+    EXPECT_EQ(ThroughTheDoor(), c.expected);
+  }
+}
+
 // Bad navigation settings are logged with the scene and key; the mesh is built with the
 // defaults for those keys.
 TEST_F(NavSceneTest, BadSettingsAreNamedAndDefaultsUsed) {
