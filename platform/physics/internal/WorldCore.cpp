@@ -412,14 +412,22 @@ void WorldCore::Watch(ColliderRecord& r) {
   }
   r.root = &r.collider->gameObject().root();
   auto [it, added] = statics_.try_emplace(r.root);
-  if (added) it->second.seen = r.root->hierarchyChanges();
+  Hierarchy& h = it->second;
+  if (added) {
+    h.top = r.root->weak_from_this();
+    h.seen = r.root->hierarchyChanges();
+  } else if (h.top.expired()) {
+    // A new top at a gone one's address: every member is read at the next step.
+    h.top = r.root->weak_from_this();
+    h.seen = ~r.root->hierarchyChanges();
+  }
   r.watchSlot = it->second.members.size();
   it->second.members.push_back(&r);
 }
 
 void WorldCore::Unwatch(ColliderRecord& r) {
   auto group = r.root ? statics_.find(r.root) : statics_.end();
-  std::vector<ColliderRecord*>& list = r.root ? group->second.members : moving_;
+  std::vector<ColliderRecord*>& list = group != statics_.end() ? group->second.members : moving_;
   if (r.watchSlot + 1 != list.size()) {
     list[r.watchSlot] = list.back();
     list[r.watchSlot]->watchSlot = r.watchSlot;
@@ -433,9 +441,12 @@ void WorldCore::Unwatch(ColliderRecord& r) {
 std::vector<ColliderRecord*> WorldCore::Watched() {
   std::vector<ColliderRecord*> due = moving_;
   for (auto& [root, hierarchy] : statics_) {
-    uint64_t changes = root->hierarchyChanges();
-    if (changes == hierarchy.seen) continue;
-    hierarchy.seen = changes;
+    std::shared_ptr<const GameObject> top = hierarchy.top.lock();
+    if (top) {
+      uint64_t changes = top->hierarchyChanges();
+      if (changes == hierarchy.seen) continue;
+      hierarchy.seen = changes;
+    }
     due.insert(due.end(), hierarchy.members.begin(), hierarchy.members.end());
   }
   return due;

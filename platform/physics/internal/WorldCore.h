@@ -110,6 +110,9 @@ class WorldCore {
   // object of their hierarchy, only when its change count moved (a level's thousand walls
   // are not looked at while nothing in the level changes).
   struct Hierarchy {
+    // The top object; it may be gone (with members that moved away before it went, not
+    // yet read again) or its address taken by a new one.
+    std::weak_ptr<const GameObject> top;
     uint64_t seen = 0;  // GameObject::hierarchyChanges() of the top when last read
     std::vector<ColliderRecord*> members;
   };

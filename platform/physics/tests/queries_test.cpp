@@ -265,6 +265,10 @@ TEST_P(HierarchyMoveTest, ReachesTheWorldAtTheNextStep) {
   EXPECT_NEAR(hit->distance, GetParam().nearFace, 1e-3);
   Step();  // and stays there
   EXPECT_NEAR(ray()->distance, GetParam().nearFace, 1e-3);
+  // and follows the hierarchy it is in now
+  door->transform().root()->Translate({0, 0, 1}, false);
+  Step();
+  EXPECT_NEAR(ray()->distance, GetParam().nearFace + 1, 1e-3);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,6 +311,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  d.GetComponent<BoxCollider>()->set_center({0, 0, 1});
                                },
                                3},
+                      MoveCase{"door moved to another parent, then its old hierarchy destroyed",
+                               [](GameObject& g, GameObject&, GameObject& d, GameObject& o) {
+                                 d.transform().SetParent(&o.transform(), false);
+                                 g.app().Destroy(&g);
+                               },
+                               6},
                       MoveCase{"door's parent dropped, keeping its place in the world",
                                [](GameObject& g, GameObject&, GameObject& d, GameObject&) {
                                  d.transform().SetParent(nullptr, true);
