@@ -227,6 +227,9 @@ void BotBrain::Walk() {
     return;
   }
   Vector3 p = avatar->transform().position();
+  if (hasLastPosition_) walked_ += FlatDistance(p, lastPosition_);
+  lastPosition_ = p;
+  hasLastPosition_ = true;
   auto nextGoal = [this] {
     ++goal_;
     if (goal_ >= goals_.size()) goal_ = std::min(firstWayPoint_, goals_.size() - 1);

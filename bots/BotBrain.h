@@ -48,6 +48,8 @@ class BotBrain {
   bool reachedLevel() const { return reachedLevel_; }
   // Goals walked to: the exit, then way points.
   int positionsReached() const { return reached_; }
+  // Metres its avatar has walked over the ground since it was placed in the level.
+  float metresWalked() const { return walked_; }
   // Why the bot stopped, for a failed one; the last refused action otherwise.
   const std::string& problem() const { return problem_; }
   // The bot's avatar position, when it has one.
@@ -92,6 +94,9 @@ class BotBrain {
   double progressCheckAt_ = 0;
   int stuck_ = 0;
   int reached_ = 0;
+  float walked_ = 0;
+  bool hasLastPosition_ = false;
+  Vector3 lastPosition_;
 };
 
 }  // namespace egress::bots

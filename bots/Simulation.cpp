@@ -144,6 +144,7 @@ BotReport Report(const Bot& b) {
   r.phase = b.brain->phase();
   r.reachedLevel = b.brain->reachedLevel();
   r.positionsReached = b.brain->positionsReached();
+  r.metresWalked = b.brain->metresWalked();
   r.problem = b.brain->problem();
   r.hasAvatar = b.brain->AvatarPosition(r.position);
   if (const room::RoomInfo* info = room::RoomService::Of(*b.app).CurrentRoom()) r.room = info->name;
@@ -170,6 +171,11 @@ void Summary(std::ostream& out, const SimResult& result, const std::string& leve
     out << "  " << b.name << ": " << BotPhaseName(b.phase) << ", "
         << (b.reachedLevel ? "reached the level" : "never reached the level") << ", "
         << b.positionsReached << " positions reached";
+    if (b.reachedLevel) {
+      char walked[48];
+      std::snprintf(walked, sizeof walked, ", walked %.0f m", b.metresWalked);
+      out << walked;
+    }
     if (!b.room.empty()) out << ", room " << b.room;
     if (b.hasAvatar) {
       char at[64];

@@ -34,6 +34,7 @@ struct BotReport {
   BotPhase phase = BotPhase::Menu;
   bool reachedLevel = false;
   int positionsReached = 0;
+  float metresWalked = 0;
   std::string room;
   std::string problem;
   bool hasAvatar = false;

@@ -49,7 +49,9 @@ TEST(Simulation, TwoBotsMeetInOneRoomCountDownAndWalkTheLevel) {
   for (const BotReport& b : r.bots) {
     EXPECT_EQ(b.phase, BotPhase::Playing) << b.name;
     EXPECT_GE(b.positionsReached, 1) << b.name << " walked to the exit\n" << out.str();
+    EXPECT_GT(b.metresWalked, 5.0f) << b.name;
   }
+  EXPECT_NE(out.str().find(" m, room "), std::string::npos) << "the summary says how far";
   // The status lines went through every phase, one line per game second.
   std::string text = out.str();
   for (const char* phase : {"phase=menu", "phase=waiting", "phase=counting", "phase=playing"})
