@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "platform/physics/tests/PhysicsTestSupport.h"
 
@@ -411,6 +412,24 @@ TEST_F(SweepTest, LeavesOutTheMoversOwnColliders) {
   ASSERT_TRUE(mine);
   EXPECT_EQ(mine->gameObject()->name(), "Shield");
   EXPECT_NEAR(mine->distance, 0.6f, 2e-3);
+}
+
+TEST_F(SweepTest, FindsTheNearerPartOfABodyOfSeveralColliders) {
+  // A cart of two crates on one body stands before the wall; its far crate is the bigger.
+  GameObject* cart = Object("Cart", {0, 1, 3});
+  cart->AddComponent<Rigidbody>()->isKinematic = true;
+  for (auto [name, z, depth] : {std::tuple{"Near", -0.5f, 0.4f}, std::tuple{"Far", 0.5f, 1.0f}}) {
+    GameObject* crate = app.CreateObject(name);
+    crate->transform().SetParent(&cart->transform(), false);
+    crate->transform().set_localPosition({0, 0, z});
+    crate->AddComponent<BoxCollider>()->set_size({2, 2, depth});
+  }
+  Step();
+  auto hit = Sweep({0, 0, 0}, {0, 0, 1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->gameObject()->name(), "Near");
+  EXPECT_NEAR(hit->distance, 3 - 0.5f - 0.2f - 0.3f, 2e-3);  // its near face at z = 2.3
+  EXPECT_NEAR(hit->normal.z, -1, 1e-3);
 }
 
 TEST_F(SweepTest, OverlapCapsuleFindsWhatItTouches) {
