@@ -1,13 +1,18 @@
 // Relayed remote calls through one server thread, against a raw UDP relay of the same
-// message sizes, on loopback; memory per room; time to join a room.
+// message sizes, on loopback; memory per room; time to join a room. On a machine with few
+// cores the eight client threads take most of the CPU, so calls per second say more about
+// the clients there; the server thread's CPU time per call is the server's own cost.
 //   build-*/bench/room/egress_room_bench --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 #include <enet/enet.h>
 #include <malloc.h>
 
+#include <pthread.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+
+#include <ctime>
 #include <thread>
 
 #include "platform/room/EnetTransport.h"
@@ -52,6 +57,14 @@ class ServerThread {
     thread_.join();
   }
   std::string Address() const { return "127.0.0.1:" + std::to_string(transport_->Port()); }
+  // CPU seconds the server thread has spent so far.
+  double CpuSeconds() {
+    clockid_t clock{};
+    timespec t{};
+    if (pthread_getcpuclockid(thread_.native_handle(), &clock) != 0) return 0;
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+  }
 
  private:
   void Run() {
@@ -60,11 +73,11 @@ class ServerThread {
       transport_->Wait(1);
       if (server_) {
         server_->Service(Seconds() - start);
-        continue;
+      } else {
+        while (auto e = transport_->Poll())
+          Relay(*e);
+        transport_->Flush();
       }
-      while (auto e = transport_->Poll())
-        Relay(*e);
-      transport_->Flush();
     }
   }
   void Relay(const TransportEvent& e) {
@@ -94,6 +107,7 @@ struct LoadResult {
   uint64_t completed = 0;  // own calls seen back
   std::vector<double> rtts;
   bool ready = false;
+  double serverCpuSeconds = 0;  // of the server thread while calls were counted
 };
 
 // Clients on one thread, one UDP link each, speaking the room protocol by hand.
@@ -154,7 +168,7 @@ class ClientThread {
   }
 
   void Pump(LoadResult* out, Load load) {
-    transport_->Wait(0);
+    transport_->Wait(1);
     while (auto e = transport_->Poll())
       Handle(*e, out, load);
     if (out && load == Load::Paced) {
@@ -232,9 +246,17 @@ LoadResult RunLoad(bool raw, Load load, double seconds) {
       threads[t]->Measure(seconds, load, results[t]);
     });
   }
+  // The counted window starts a warm-up after the clients start loading.
+  while (prepared < ClientThreads && Seconds() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::duration<double>(WarmUp));
+  double cpuBefore = server.CpuSeconds();
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  double serverCpu = server.CpuSeconds() - cpuBefore;
   for (auto& w : workers)
     w.join();
   LoadResult all;
+  all.serverCpuSeconds = serverCpu;
   all.ready = prepared == ClientThreads;
   for (auto& r : results) {
     all.completed += r.completed;
@@ -256,6 +278,9 @@ void RelayThroughput(benchmark::State& state, bool raw) {
     if (!r.ready) state.SkipWithError("clients did not all join");
     state.counters["calls_per_s"] = double(r.completed) / Seconds;
     state.counters["deliveries_per_s"] = double(r.completed) * PerRoom / Seconds;
+    // What the server itself spends on a call, whatever the clients leave it of the CPU.
+    state.counters["server_us_per_call"] =
+        r.completed ? r.serverCpuSeconds * 1e6 / double(r.completed) : 0.0;
   }
 }
 
