@@ -9,10 +9,18 @@ namespace egress::input {
 
 Input::Input(App& app) : app_(app) {
   hook_ = app_.AddHook(FramePhase::PreUpdate, [this] { BeginFrame(); });
+  pauseToken_ = app_.applicationPaused.Subscribe([this](bool paused) {
+    if (paused) queue_.push_back({Kind::LetGo, 0, {}, KeyCode::None});
+  });
+  focusToken_ = app_.applicationFocused.Subscribe([this](bool focused) {
+    if (!focused) queue_.push_back({Kind::LetGo, 0, {}, KeyCode::None});
+  });
 }
 
 Input::~Input() {
   app_.RemoveHook(hook_);
+  app_.applicationPaused.Unsubscribe(pauseToken_);
+  app_.applicationFocused.Unsubscribe(focusToken_);
 }
 
 float Input::GetAxis(std::string_view name) {
@@ -83,7 +91,17 @@ void Input::Apply(const Fed& fed) {
     case Kind::Release:
       keys_.Release(fed.key);
       break;
+    case Kind::LetGo:
+      LetGo();
+      break;
   }
+}
+
+void Input::LetGo() {
+  keys_.ReleaseAll();
+  std::vector<Finger> held = fingers_;
+  for (const Finger& f : held)
+    Up(f.index, f.screenPosition, /*mayTap=*/false);
 }
 
 void Input::Down(int finger, Vector2 point) {
@@ -110,7 +128,7 @@ void Input::Move(int finger, Vector2 point) {
     }
 }
 
-void Input::Up(int finger, Vector2 point) {
+void Input::Up(int finger, Vector2 point, bool mayTap) {
   auto it = std::find_if(fingers_.begin(), fingers_.end(),
                          [&](const Finger& f) { return f.index == finger; });
   if (it == fingers_.end()) return;
@@ -119,7 +137,7 @@ void Input::Up(int finger, Vector2 point) {
   fingers_.erase(it);
   app_.Service<ui::UiSystem>().PointerUp(finger, point);
   fingerUp.Raise(f);
-  if (IsTap(f, app_.Time().realtime)) fingerTap.Raise(f);
+  if (mayTap && IsTap(f, app_.Time().realtime)) fingerTap.Raise(f);
 }
 
 bool Input::IsTap(const Finger& f, double now) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -39,6 +40,10 @@ struct Finger {
 // pixels from where it touched, and not taken by a UI control (unless tapsThroughUi). The
 // fingerTap event is raised at the start of the frame in which the finger lifted. Times
 // are the device's real time at the frames in which the touch and the lift took effect.
+//
+// The device going to the background or losing focus lets go of everything at the start
+// of the next frame: every held key goes up and every finger is lifted where it last was
+// (a lift that is never a tap), so that nothing stays held while nobody touches it.
 class Input {
  public:
   explicit Input(App& app);
@@ -79,7 +84,7 @@ class Input {
   void ReleaseKey(KeyCode key);
 
  private:
-  enum class Kind { Down, Move, Up, Press, Release };
+  enum class Kind { Down, Move, Up, Press, Release, LetGo };
   struct Fed {
     Kind kind;
     int finger;
@@ -90,12 +95,15 @@ class Input {
   void Apply(const Fed& fed);
   void Down(int finger, Vector2 point);
   void Move(int finger, Vector2 point);
-  void Up(int finger, Vector2 point);
+  void Up(int finger, Vector2 point, bool mayTap = true);
+  void LetGo();
   bool IsTap(const Finger& finger, double now) const;
   void WarnUnknownAxis(std::string_view name);
 
   App& app_;
   int hook_ = 0;
+  uint64_t pauseToken_ = 0;
+  uint64_t focusToken_ = 0;
   VirtualKeys keys_;
   VirtualAxes axes_;
   std::vector<Finger> fingers_;

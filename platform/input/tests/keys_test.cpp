@@ -148,5 +148,48 @@ TEST_F(Keys, AnOnScreenKeyButtonHoldsItsKeyWhileAFingerPressesIt) {
   EXPECT_EQ(taps, 0) << "a finger on a control does not tap the world";
 }
 
+// Going to the background or losing focus lets go of every key and finger at the next
+// frame: an on-screen button held by a finger, a keyboard key, a finger on the world (whose
+// lift is no tap). Coming back changes nothing until something is touched again.
+TEST_F(Keys, PauseAndFocusLossLetGoOfEverythingHeld) {
+  for (bool pause : {true, false}) {
+    SCOPED_TRACE(pause ? "paused" : "focus lost");
+    testing::TempDir caseDir;
+    App device(testing::TestOptions(caseDir));
+    Input& keys = device.Service<Input>();
+    device.Service<ui::UiSystem>().SetScreenSize({1000, 500});
+    GameObject* canvas = device.CreateObject("Canvas");
+    canvas->AddComponent<ui::Canvas>();
+    GameObject* button = device.CreateObject("Throw");
+    button->transform().SetParent(&canvas->transform(), false);
+    auto* rect = button->AddComponent<ui::UiRect>();
+    rect->anchorMin = rect->anchorMax = {1, 0};
+    rect->anchoredPosition = {-100, 100};  // around (900, 100)
+    button->AddComponent<ui::Image>();
+    button->AddComponent<TouchKeyButton>()->key = KeyCode::M;
+    auto* onButton = device.CreateObject("M")->AddComponent<KeyReader>();
+    auto* onKeyboard = device.CreateObject("E")->AddComponent<KeyReader>();
+    onKeyboard->key = KeyCode::E;
+    std::vector<std::string> heard;
+    keys.fingerUp.Subscribe(
+        [&](const Finger& f) { heard.push_back("up " + std::to_string(f.index)); });
+    keys.fingerTap.Subscribe(
+        [&](const Finger& f) { heard.push_back("tap " + std::to_string(f.index)); });
+
+    keys.TouchDown(0, {900, 100});
+    keys.TouchDown(1, {400, 300});
+    keys.PressKey(KeyCode::E);
+    device.Step(1.0 / 60);
+    pause ? device.SetPaused(true) : device.SetFocused(false);
+    device.Step(1.0 / 60);
+    pause ? device.SetPaused(false) : device.SetFocused(true);
+    device.Step(1.0 / 60);
+    EXPECT_THAT(onButton->frames, ElementsAre("DH-", "--U", "---"));
+    EXPECT_THAT(onKeyboard->frames, ElementsAre("DH-", "--U", "---"));
+    EXPECT_THAT(heard, ElementsAre("up 0", "up 1")) << "lifts, and no tap";
+    EXPECT_TRUE(keys.fingers().empty());
+  }
+}
+
 }  // namespace
 }  // namespace egress::input
