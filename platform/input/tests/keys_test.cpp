@@ -41,6 +41,21 @@ class KeyPresser : public Component {
   }
 };
 
+// An on-screen key button around (900, 100) of a 1000 x 500 screen.
+GameObject* AddKeyButton(App& device, KeyCode key) {
+  device.Service<ui::UiSystem>().SetScreenSize({1000, 500});
+  GameObject* canvas = device.CreateObject("Canvas");
+  canvas->AddComponent<ui::Canvas>();
+  GameObject* button = device.CreateObject("Throw");
+  button->transform().SetParent(&canvas->transform(), false);
+  auto* rect = button->AddComponent<ui::UiRect>();
+  rect->anchorMin = rect->anchorMax = {1, 0};
+  rect->anchoredPosition = {-100, 100};
+  button->AddComponent<ui::Image>();
+  button->AddComponent<TouchKeyButton>()->key = key;
+  return button;
+}
+
 class Keys : public ::testing::Test {
  protected:
   testing::TempDir dir;
@@ -120,16 +135,7 @@ TEST_F(Keys, KeysAreIndependentAndTheGamesKeysHaveNames) {
 }
 
 TEST_F(Keys, AnOnScreenKeyButtonHoldsItsKeyWhileAFingerPressesIt) {
-  app.Service<ui::UiSystem>().SetScreenSize({1000, 500});
-  GameObject* canvas = app.CreateObject("Canvas");
-  canvas->AddComponent<ui::Canvas>();
-  GameObject* throwButton = app.CreateObject("Throw");
-  throwButton->transform().SetParent(&canvas->transform(), false);
-  auto* rect = throwButton->AddComponent<ui::UiRect>();
-  rect->anchorMin = rect->anchorMax = {1, 0};
-  rect->anchoredPosition = {-100, 100};  // around (900, 100)
-  throwButton->AddComponent<ui::Image>();
-  throwButton->AddComponent<TouchKeyButton>()->key = KeyCode::M;
+  GameObject* throwButton = AddKeyButton(app, KeyCode::M);
   KeyReader* reader = Reader(KeyCode::M);
   int taps = 0;
   input.fingerTap.Subscribe([&](const Finger&) { ++taps; });
@@ -157,16 +163,7 @@ TEST_F(Keys, PauseAndFocusLossLetGoOfEverythingHeld) {
     testing::TempDir caseDir;
     App device(testing::TestOptions(caseDir));
     Input& keys = device.Service<Input>();
-    device.Service<ui::UiSystem>().SetScreenSize({1000, 500});
-    GameObject* canvas = device.CreateObject("Canvas");
-    canvas->AddComponent<ui::Canvas>();
-    GameObject* button = device.CreateObject("Throw");
-    button->transform().SetParent(&canvas->transform(), false);
-    auto* rect = button->AddComponent<ui::UiRect>();
-    rect->anchorMin = rect->anchorMax = {1, 0};
-    rect->anchoredPosition = {-100, 100};  // around (900, 100)
-    button->AddComponent<ui::Image>();
-    button->AddComponent<TouchKeyButton>()->key = KeyCode::M;
+    AddKeyButton(device, KeyCode::M);
     auto* onButton = device.CreateObject("M")->AddComponent<KeyReader>();
     auto* onKeyboard = device.CreateObject("E")->AddComponent<KeyReader>();
     onKeyboard->key = KeyCode::E;
