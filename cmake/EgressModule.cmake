@@ -57,6 +57,11 @@ endfunction()
 # egress_tests(NAME SOURCES... DEPS libs...): one GoogleTest executable, its cases
 # registered with ctest one by one.
 function(egress_tests name)
+  # The fuzzing build makes the fuzzers and what they link; the tests run in the other
+  # trees (clang 14 cannot build some of them with the fuzzer's coverage).
+  if(EGRESS_FUZZ)
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${EGRESS_WARNINGS})

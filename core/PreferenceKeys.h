@@ -85,7 +85,7 @@ inline constexpr PreferenceKey<int> Banned{"Banned", "", 0};
 // Complaints counted against the local player.
 inline constexpr PreferenceKey<int> ReportCount{"ReportCount", "", 0};
 // The reporter whose complaint was counted last.
-inline constexpr PreferenceKey<std::string> LastReport{"LastReport", HistoryFile, "jhvjhvjhgvjhg"};
+inline const PreferenceKey<std::string> LastReport{"LastReport", HistoryFile, "jhvjhvjhgvjhg"};
 // A warning is due; nothing reads it.
 inline constexpr PreferenceKey<bool> ShowWarning{"ShowWarning", "", false};
 // Level music volume, 0 to 1.
@@ -97,14 +97,14 @@ inline constexpr PreferenceKey<bool> HowToPlay{"HowToPlay", "", false};
 // Last level button chosen; nothing reads it.
 inline constexpr PreferenceKey<int> LevelChosen{"LevelChosen", "", 0};
 // The player's display name (3 to 12 characters); its existence is tested.
-inline constexpr PreferenceKey<std::string> UserName{"UserName", SettingsFile, ""};
+inline const PreferenceKey<std::string> UserName{"UserName", SettingsFile, ""};
 // The tutorial was completed or dismissed.
 inline constexpr PreferenceKey<bool> TutorialClosed{"Tutorial_Closed", "", false};
 // Hint outlines shown so far; the tutorial reads it with 0, the in-level display with 1.
 inline constexpr PreferenceKey<int> ShowHint{"showHint", "", 0};
 inline constexpr int ShowHintDisplayDefault = 1;
 // Name of the chosen skin; nothing reads it.
-inline constexpr PreferenceKey<std::string> SelectedSkin{"SelectedSkin", "", ""};
+inline const PreferenceKey<std::string> SelectedSkin{"SelectedSkin", "", ""};
 // The terms of service were accepted; nothing reads it.
 inline constexpr PreferenceKey<bool> TermsAccepted{"TOS", "", false};
 

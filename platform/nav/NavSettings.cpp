@@ -80,7 +80,9 @@ NavSettings NavSettings::FromJson(const nlohmann::json& navigation,
     problems.push_back("\"navigation\" must be an object");
     return s;
   }
-  for (const auto& [name, value] : navigation.items()) {
+  for (const auto& item : navigation.items()) {
+    const std::string& name = item.key();
+    const nlohmann::json& value = item.value();
     double v = 0;
     if (name == "tileSize") {
       if (ReadNumber(value, "tileSize", 16, 1024, v, problems)) s.tileSize = static_cast<int>(v);

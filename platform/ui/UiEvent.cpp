@@ -79,7 +79,9 @@ std::shared_ptr<PersistentCall> LoadCall(const Json& j, ArgumentKind eventKind, 
   }
   ArgumentKind given = ArgumentKind::None;
   const Json* value = nullptr;
-  for (const auto& [key, v] : j.items()) {
+  for (const auto& item : j.items()) {
+    const std::string& key = item.key();
+    const Json& v = item.value();
     if (key == "method" || key == "target") continue;
     auto kind = std::find_if(std::begin(ValueKinds), std::end(ValueKinds),
                              [&](ArgumentKind k) { return ArgumentKindName(k) == key; });
