@@ -8,6 +8,7 @@
 namespace egress::physics::internal {
 
 const std::vector<ListenerCache::Listener>& ListenerCache::Of(const GameObject& object) {
+  if (entries_.size() >= pruneAt_) ForgetGone();
   auto [it, added] = entries_.try_emplace(&object);
   Entry& entry = it->second;
   if (!added && !entry.object.expired() && entry.changes == object.componentChanges())
@@ -18,10 +19,6 @@ const std::vector<ListenerCache::Listener>& ListenerCache::Of(const GameObject& 
   for (const auto& component : object.Components())
     if (auto* listener = dynamic_cast<CollisionListener*>(component.get()))
       entry.listeners.push_back({component, listener});
-  if (added && entries_.size() >= pruneAt_) {
-    ForgetGone();
-    return entries_.at(&object).listeners;
-  }
   return entry.listeners;
 }
 
