@@ -18,6 +18,8 @@ class StepListener : public Component, public AnimationEventReceiver {
 
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Pair;
@@ -167,15 +169,10 @@ void PrintTo(const BadList& b, std::ostream* out) {
 class AnimatorBadFile : public ::testing::TestWithParam<BadList> {};
 
 TEST_P(AnimatorBadFile, IsRefusedWithAProblemThatNamesTheField) {
-  TempDir dir;
-  App app(TestOptions(dir));
-  std::string text = std::string(R"({"template": "T", "object": {"name": "T", "components": [)") +
-                     R"({"type": "Animator", "parameters": )" + GetParam().parameters + "}]}}";
-  ASSERT_TRUE(app.templates().Add("T", text));
-  app.log().StartCapture();
-  EXPECT_EQ(app.Instantiate("T", {}, {}), nullptr);
-  EXPECT_TRUE(app.log().Contains("field 'parameters'"));
-  EXPECT_TRUE(app.log().Contains(GetParam().problem));
+  auto problems = egress::testing::ComponentProblems(
+      std::string(R"({"type": "Animator", "parameters": )") + GetParam().parameters + "}");
+  EXPECT_THAT(problems,
+              Contains(AllOf(HasSubstr("field 'parameters'"), HasSubstr(GetParam().problem))));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "platform/engine/TemplateLibrary.h"
+
 namespace egress::testing {
 
 TempDir::TempDir() {
@@ -30,6 +32,17 @@ AppOptions TestOptions(const TempDir& dir, std::string name) {
   o.dataDirectory = dir.path() / "data";
   o.levelsDirectory = dir.path() / "levels";
   return o;
+}
+
+std::vector<std::string> ComponentProblems(const std::string& component) {
+  TempDir dir;
+  App app(TestOptions(dir));
+  std::string text =
+      R"({"template": "T", "object": {"name": "T", "components": [)" + component + "]}}";
+  if (!app.templates().Add("T", text)) return {"the template file does not read"};
+  app.log().StartCapture();
+  if (app.Instantiate("T", {}, {}) != nullptr) return {};
+  return app.log().Captured();
 }
 
 std::vector<std::string> Journal::With(const std::string& prefix) const {

@@ -24,6 +24,11 @@ class TempDir {
 // Options for a test device: its own data and levels folders, log captured.
 AppOptions TestOptions(const TempDir& dir, std::string name = "test");
 
+// The log lines of instantiating, on a fresh device, a one-object template whose only
+// component is `component` (its JSON: {"type": "Animator", "parameters": ...}); empty when
+// the template builds. Tests of a component's bad fields look for the field and the problem.
+std::vector<std::string> ComponentProblems(const std::string& component);
+
 // Every hook call of every Recorder lands in one journal, "name.Hook".
 struct Journal {
   std::vector<std::string> lines;

@@ -21,6 +21,8 @@ EGRESS_REGISTER_COMPONENT(Switch) {
 
 namespace {
 
+using ::testing::AllOf;
+using ::testing::Contains;
 using ::testing::HasSubstr;
 
 constexpr const char* Materials = R"({"materials": {
@@ -136,15 +138,10 @@ void PrintTo(const BadField& b, std::ostream* out) {
 class MaterialBadField : public ::testing::TestWithParam<BadField> {};
 
 TEST_P(MaterialBadField, IsRefusedWithAProblemThatNamesTheField) {
-  TempDir dir;
-  App app(TestOptions(dir));
-  std::string text = std::string(R"({"template": "T", "object": {"name": "T", "components": [)") +
-                     R"({"type": "Switch", "greenMat": )" + GetParam().material + "}]}}";
-  ASSERT_TRUE(app.templates().Add("T", text));
-  app.log().StartCapture();
-  EXPECT_EQ(app.Instantiate("T", {}, {}), nullptr);
-  EXPECT_TRUE(app.log().Contains("field 'greenMat'"));
-  EXPECT_TRUE(app.log().Contains(GetParam().problem));
+  auto problems = egress::testing::ComponentProblems(
+      std::string(R"({"type": "Switch", "greenMat": )") + GetParam().material + "}");
+  EXPECT_THAT(problems,
+              Contains(AllOf(HasSubstr("field 'greenMat'"), HasSubstr(GetParam().problem))));
 }
 
 INSTANTIATE_TEST_SUITE_P(
