@@ -15,7 +15,7 @@
 #include "platform/engine/App.h"
 #include "platform/room/RoomService.h"
 #include "platform/room/SimNetwork.h"
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
 namespace egress::bots {
 
@@ -36,11 +36,11 @@ struct Bot {
 struct EmbeddedServer {
   room::SimNetwork network{5};
   std::unique_ptr<room::Transport> listening = network.Listen(SimServerAddress);
-  std::unique_ptr<server::RoomServer> server;
+  std::unique_ptr<roomserver::RoomServer> server;
   EmbeddedServer() {
-    server::ServerConfig config;
+    roomserver::ServerConfig config;
     config.seed = 5;
-    server = std::make_unique<server::RoomServer>(config, *listening);
+    server = std::make_unique<roomserver::RoomServer>(config, *listening);
   }
 };
 

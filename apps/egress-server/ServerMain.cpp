@@ -11,7 +11,7 @@
 #include "apps/egress-server/ServerOptions.h"
 #include "platform/remoteconfig/ConfigServer.h"
 #include "platform/room/EnetTransport.h"
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
 namespace {
 
@@ -33,6 +33,8 @@ double Seconds() {
 }  // namespace
 
 namespace egress::server {
+
+using roomserver::RoomServer;
 
 int ServerMain(int argc, char** argv) {
   const std::string program =

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "platform/remoteconfig/ConfigServer.h"
-#include "server/ServerConfig.h"
+#include "platform/roomserver/ServerConfig.h"
 
 namespace egress::server {
+
+using roomserver::ServerConfig;
 
 // What egress-server runs with: where it listens, its status output and the server's
 // configuration, from a JSON config file overridden by command-line flags.

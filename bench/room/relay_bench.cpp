@@ -19,7 +19,7 @@
 #include "platform/room/RoomClient.h"
 #include "platform/room/SimNetwork.h"
 #include "platform/room/Wire.h"
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
 namespace egress::room {
 namespace {
@@ -43,13 +43,13 @@ class ServerThread {
     std::string error;
     transport_ = EnetTransport::Listen("127.0.0.1", 0, Clients + 16, error);
     if (!transport_) throw std::runtime_error(error);
-    server::ServerConfig config;
+    roomserver::ServerConfig config;
     config.maxMessagesPerSecond = 1e9;
     config.maxBytesPerSecond = 1e12;
     config.maxPlayersPerRoom = PerRoom;
     config.peerTimeoutMs = 30000;
     config.seed = 1;
-    if (!raw_) server_ = std::make_unique<server::RoomServer>(config, *transport_);
+    if (!raw_) server_ = std::make_unique<roomserver::RoomServer>(config, *transport_);
     thread_ = std::thread([this] { Run(); });
   }
   ~ServerThread() {
@@ -94,7 +94,7 @@ class ServerThread {
 
   bool raw_;
   std::unique_ptr<EnetTransport> transport_;
-  std::unique_ptr<server::RoomServer> server_;
+  std::unique_ptr<roomserver::RoomServer> server_;
   std::map<LinkId, int> group_;
   std::vector<LinkId> order_;
   std::atomic<bool> stop_{false};
@@ -322,10 +322,10 @@ class NullTransport : public Transport {
 void MemoryPerRoom(benchmark::State& state) {
   for (auto _ : state) {
     NullTransport transport;
-    server::ServerConfig config;
+    roomserver::ServerConfig config;
     config.seed = 1;
     size_t before = mallinfo2().uordblks;
-    auto server = std::make_unique<server::RoomServer>(config, transport);
+    auto server = std::make_unique<roomserver::RoomServer>(config, transport);
     LinkId link = 1;
     for (int r = 0; r < Rooms; ++r) {
       for (int p = 0; p < PerRoom; ++p, ++link) {
@@ -379,10 +379,10 @@ BENCHMARK(JoinTime)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime(
 void JoinTimeInProcess(benchmark::State& state) {
   SimNetwork net;
   auto serverSide = net.Listen("sim://eu");
-  server::ServerConfig config;
+  roomserver::ServerConfig config;
   config.seed = 1;
   config.maxUsers = 1000000;
-  server::RoomServer server(config, *serverSide);
+  roomserver::RoomServer server(config, *serverSide);
   int n = 0;
   for (auto _ : state) {
     auto transport = net.CreateClient("c");

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "fuzz/room/ServerScript.h"
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
 using namespace egress::room;
 using namespace egress::room::fuzzing;
@@ -22,11 +22,11 @@ class NullTransport : public Transport {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NullTransport transport;
-  egress::server::ServerConfig config;
+  egress::roomserver::ServerConfig config;
   config.seed = 1;
   config.maxBufferedCalls = 16;
   config.maxPropertyBytes = 512;
-  egress::server::RoomServer server(config, transport);
+  egress::roomserver::RoomServer server(config, transport);
   double now = 0;
   bool connected[4] = {false, false, false, false};
   size_t at = 0;

@@ -6,13 +6,13 @@
 namespace egress::net::testing {
 
 GameScenario::GameScenario(double latencySeconds,
-                           const std::function<void(server::ServerConfig&)>& configure)
+                           const std::function<void(roomserver::ServerConfig&)>& configure)
     : net_(5), latency_(latencySeconds) {
   serverSide_ = net_.Listen("sim://eu");
-  server::ServerConfig config;
+  roomserver::ServerConfig config;
   config.seed = 5;
   if (configure) configure(config);
-  server_ = std::make_unique<server::RoomServer>(config, *serverSide_);
+  server_ = std::make_unique<roomserver::RoomServer>(config, *serverSide_);
   net_.SetDefaultConditions({latencySeconds, 0, 0});
 }
 

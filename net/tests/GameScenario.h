@@ -10,7 +10,7 @@
 #include "platform/room/RoomService.h"
 #include "platform/room/SimNetwork.h"
 #include "platform/services/Analytics.h"
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
 namespace egress::net::testing {
 
@@ -30,7 +30,7 @@ class GameScenario {
   };
 
   explicit GameScenario(double latencySeconds = 0.0,
-                        const std::function<void(server::ServerConfig&)>& configure = {});
+                        const std::function<void(roomserver::ServerConfig&)>& configure = {});
   ~GameScenario();
 
   egress::testing::TempDir& Dir() { return dir_; }
@@ -54,7 +54,7 @@ class GameScenario {
   egress::testing::TempDir dir_;
   room::SimNetwork net_;
   std::unique_ptr<room::Transport> serverSide_;
-  std::unique_ptr<server::RoomServer> server_;
+  std::unique_ptr<roomserver::RoomServer> server_;
   std::vector<std::unique_ptr<Device>> devices_;
   std::vector<std::function<void()>> watchers_;
   double now_ = 0;

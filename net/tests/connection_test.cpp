@@ -60,7 +60,7 @@ class Connection : public ::testing::Test {
  protected:
   std::unique_ptr<GameScenario> game = Make({});
 
-  std::unique_ptr<GameScenario> Make(const std::function<void(server::ServerConfig&)>& configure) {
+  std::unique_ptr<GameScenario> Make(const std::function<void(roomserver::ServerConfig&)>& configure) {
     auto g = std::make_unique<GameScenario>(0.0, configure);
     g->Dir().Write("levels/build_list.json", BuildList);
     g->Dir().Write("levels/StartMenu.json", StartMenu);
@@ -189,7 +189,7 @@ TEST_F(Connection, TheOfflineRoomNeverCountsDown) {
 }
 
 TEST_F(Connection, AFullServerSendsThePlayerToTheOfflineRoomOfItsLevel) {
-  game = Make([](server::ServerConfig& c) { c.maxUsers = 1; });
+  game = Make([](roomserver::ServerConfig& c) { c.maxUsers = 1; });
   GameScenario::Device& first = Player("first");
   Random(first, 5);
   ASSERT_TRUE(Playing(first, "Poolrooms"));

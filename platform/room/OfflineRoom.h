@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/room/SimNetwork.h"
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
 namespace egress::room {
 
@@ -22,7 +22,7 @@ class OfflineRoom {
  private:
   SimNetwork network_;
   std::unique_ptr<Transport> serverSide_;
-  std::unique_ptr<server::RoomServer> server_;
+  std::unique_ptr<roomserver::RoomServer> server_;
   std::unique_ptr<ClientTransport> clientSide_;
 };
 

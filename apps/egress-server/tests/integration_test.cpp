@@ -16,11 +16,14 @@
 #include "apps/egress-server/tests/ServerProcess.h"
 #include "platform/remoteconfig/HttpFetch.h"
 #include "platform/room/EnetTransport.h"
-#include "server/tests/Scenario.h"
+#include "platform/roomserver/tests/Scenario.h"
 
 extern char** environ;
 
 namespace egress::server::testing {
+
+using namespace egress::room;
+using namespace egress::roomserver::testing;
 namespace {
 
 double Seconds() {

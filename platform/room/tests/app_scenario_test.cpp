@@ -7,7 +7,7 @@
 #include "platform/room/NetworkView.h"
 #include "platform/room/RoomService.h"
 #include "platform/room/SimNetwork.h"
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
 namespace egress::room {
 
@@ -105,7 +105,7 @@ class AppScenario : public ::testing::Test {
   TempDir dir;
   SimNetwork net{3};
   std::unique_ptr<Transport> serverSide = net.Listen("sim://eu");
-  std::unique_ptr<server::RoomServer> server;
+  std::unique_ptr<roomserver::RoomServer> server;
   std::vector<std::unique_ptr<Device>> devices;
   std::vector<std::string> journal;
   double now = 0;
@@ -116,9 +116,9 @@ class AppScenario : public ::testing::Test {
     dir.Write("levels/Level0.json", Level0);
     dir.Write("levels/Poolrooms.json", Poolrooms);
     dir.Write("levels/templates/Kitty.json", Kitty);
-    server::ServerConfig config;
+    roomserver::ServerConfig config;
     config.seed = 7;
-    server = std::make_unique<server::RoomServer>(config, *serverSide);
+    server = std::make_unique<roomserver::RoomServer>(config, *serverSide);
     CallLog::journal = &journal;
   }
   void TearDown() override {

@@ -9,9 +9,9 @@
 #include "platform/room/Messages.h"
 #include "platform/room/Transport.h"
 #include "platform/room/Wire.h"
-#include "server/ServerConfig.h"
+#include "platform/roomserver/ServerConfig.h"
 
-namespace egress::server {
+namespace egress::roomserver {
 
 using room::Bytes;
 using room::LinkId;
@@ -146,4 +146,4 @@ class Room {
 // The encoded size of a property table, as the limits count it.
 size_t EncodedSize(const room::Properties& props);
 
-}  // namespace egress::server
+}  // namespace egress::roomserver

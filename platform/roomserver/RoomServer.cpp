@@ -1,9 +1,9 @@
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-namespace egress::server {
+namespace egress::roomserver {
 
 using room::DisconnectCause;
 using room::ErrorCode;
@@ -422,4 +422,4 @@ std::string RoomServer::StatusJson() const {
   return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace egress::server
+}  // namespace egress::roomserver

@@ -1,6 +1,6 @@
-#include "server/tests/Scenario.h"
+#include "platform/roomserver/tests/Scenario.h"
 
-namespace egress::server::testing {
+namespace egress::roomserver::testing {
 namespace {
 
 using Authority = Scenario;
@@ -141,9 +141,9 @@ TEST_F(Authority, EmptyRoomTimeToLive) {
 }
 
 }  // namespace
-}  // namespace egress::server::testing
+}  // namespace egress::roomserver::testing
 
-namespace egress::server::testing {
+namespace egress::roomserver::testing {
 namespace {
 
 // Identity: a token the server no longer knows is an expired ticket (a recoverable
@@ -183,4 +183,4 @@ TEST_F(Authority, IdentityAndHello) {
 }
 
 }  // namespace
-}  // namespace egress::server::testing
+}  // namespace egress::roomserver::testing

@@ -10,9 +10,9 @@
 
 #include "platform/room/RoomClient.h"
 #include "platform/room/SimNetwork.h"
-#include "server/RoomServer.h"
+#include "platform/roomserver/RoomServer.h"
 
-namespace egress::server::testing {
+namespace egress::roomserver::testing {
 
 using namespace egress::room;
 
@@ -200,4 +200,4 @@ class Scenario : public ::testing::Test {
   }
 };
 
-}  // namespace egress::server::testing
+}  // namespace egress::roomserver::testing

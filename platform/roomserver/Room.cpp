@@ -1,8 +1,8 @@
-#include "server/Room.h"
+#include "platform/roomserver/Room.h"
 
 #include <algorithm>
 
-namespace egress::server {
+namespace egress::roomserver {
 
 using room::Channel;
 using room::ErrorCode;
@@ -562,4 +562,4 @@ void Room::OnSetRoomFlags(const room::SetRoomFlags& m) {
   Broadcast(room::Encode(room::RoomFlagsChanged{m.isOpen, m.isVisible}));
 }
 
-}  // namespace egress::server
+}  // namespace egress::roomserver

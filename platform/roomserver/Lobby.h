@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "server/Room.h"
+#include "platform/roomserver/Room.h"
 
-namespace egress::server {
+namespace egress::roomserver {
 
 // The registry of rooms, per region, in creation order; random matchmaking searches
 // it. It is the piece a shared registry would replace when rooms live on several
@@ -46,4 +46,4 @@ class Lobby {
   std::map<std::string, std::vector<std::unique_ptr<Room>>> regions_;
 };
 
-}  // namespace egress::server
+}  // namespace egress::roomserver

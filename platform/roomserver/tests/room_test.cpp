@@ -1,6 +1,6 @@
-#include "server/tests/Scenario.h"
+#include "platform/roomserver/tests/Scenario.h"
 
-namespace egress::server::testing {
+namespace egress::roomserver::testing {
 namespace {
 
 using RoomScenario = Scenario;
@@ -374,4 +374,4 @@ TEST_F(RoomScenario, ServerTimeAgreesUnderLatency) {
 }
 
 }  // namespace
-}  // namespace egress::server::testing
+}  // namespace egress::roomserver::testing

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace egress::server {
+namespace egress::roomserver {
 
 // Everything an operator tunes. Limits are on by default; 0 never means "unlimited"
 // except where a comment says so.
@@ -40,4 +40,4 @@ struct ServerConfig {
   std::function<void(const std::string&)> log;
 };
 
-}  // namespace egress::server
+}  // namespace egress::roomserver

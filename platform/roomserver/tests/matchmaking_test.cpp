@@ -1,6 +1,6 @@
-#include "server/tests/Scenario.h"
+#include "platform/roomserver/tests/Scenario.h"
 
-namespace egress::server::testing {
+namespace egress::roomserver::testing {
 namespace {
 
 using Matchmaking = Scenario;
@@ -150,4 +150,4 @@ TEST_F(Matchmaking, BestRegionByPing) {
 }
 
 }  // namespace
-}  // namespace egress::server::testing
+}  // namespace egress::roomserver::testing

@@ -1,8 +1,8 @@
-#include "server/Lobby.h"
+#include "platform/roomserver/Lobby.h"
 
 #include <algorithm>
 
-namespace egress::server {
+namespace egress::roomserver {
 
 Room* Lobby::Find(const std::string& region, const std::string& name) {
   auto it = regions_.find(region);
@@ -62,4 +62,4 @@ Room* Lobby::FindRandom(const std::string& region, const room::Properties& expec
   return nullptr;
 }
 
-}  // namespace egress::server
+}  // namespace egress::roomserver

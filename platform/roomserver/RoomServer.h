@@ -6,10 +6,10 @@
 #include <string>
 
 #include "platform/room/Transport.h"
-#include "server/Lobby.h"
-#include "server/ServerConfig.h"
+#include "platform/roomserver/Lobby.h"
+#include "platform/roomserver/ServerConfig.h"
 
-namespace egress::server {
+namespace egress::roomserver {
 
 struct ServerStats {
   uint64_t messagesIn = 0;
@@ -107,4 +107,4 @@ class RoomServer : public RoomOutput {
   double now_ = 0;
 };
 
-}  // namespace egress::server
+}  // namespace egress::roomserver
