@@ -9,8 +9,8 @@
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/room/RoomService.h"
 #include "platform/room/SimNetwork.h"
-#include "platform/services/Analytics.h"
 #include "platform/roomserver/RoomServer.h"
+#include "platform/services/Analytics.h"
 
 namespace egress::net::testing {
 

@@ -60,7 +60,8 @@ class Connection : public ::testing::Test {
  protected:
   std::unique_ptr<GameScenario> game = Make({});
 
-  std::unique_ptr<GameScenario> Make(const std::function<void(roomserver::ServerConfig&)>& configure) {
+  std::unique_ptr<GameScenario> Make(
+      const std::function<void(roomserver::ServerConfig&)>& configure) {
     auto g = std::make_unique<GameScenario>(0.0, configure);
     g->Dir().Write("levels/build_list.json", BuildList);
     g->Dir().Write("levels/StartMenu.json", StartMenu);
