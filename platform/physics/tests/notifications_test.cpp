@@ -114,7 +114,7 @@ class PairRuleTest : public NotificationTest, public ::testing::WithParamInterfa
   void Make(const std::string& name, Kind kind, Vector3 at) {
     BoxCollider* box = Box(name, at);
     box->set_isTrigger(kind == Kind::StaticTrigger || kind == Kind::KinematicTrigger ||
-                     kind == Kind::DynamicTrigger);
+                       kind == Kind::DynamicTrigger);
     if (kind != Kind::Static && kind != Kind::StaticTrigger) {
       auto* body = box->gameObject().AddComponent<Rigidbody>();
       body->isKinematic = kind == Kind::Kinematic || kind == Kind::KinematicTrigger;
