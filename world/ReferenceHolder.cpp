@@ -122,7 +122,7 @@ void ReferenceHolder::RestartMusic() {
   musicSrc->Play();
 }
 
-void ReferenceHolder::OnEventReceived(uint8_t code, const room::Value& payload, int32_t) {
+void ReferenceHolder::OnEventReceived(uint8_t code, const room::Value& payload, int32_t sender) {
   if (code != net::events::Report || payload.Type() != room::ValueType::Array) return;
   // The exit broadcast shares this code with a payload of one bool; only [int, string] is
   // a complaint.
@@ -130,20 +130,31 @@ void ReferenceHolder::OnEventReceived(uint8_t code, const room::Value& payload, 
   if (items.size() < 2 || items[0].Type() != room::ValueType::Int ||
       items[1].Type() != room::ValueType::String)
     return;
-  const room::Player* local = room::RoomService::Of(app()).LocalPlayer();
+  auto& service = room::RoomService::Of(app());
+  const room::Player* local = service.LocalPlayer();
   if (local == nullptr || items[0].AsInt() != local->actorNumber) return;
   log().Info("Received Complaint");
-  CountComplaint(items[1].AsString());
+  // The reporter is who the room says sent the event: the name in the payload is the
+  // sender's own claim, and one peer could complain under any number of names.
+  const room::RoomInfo* current = service.CurrentRoom();
+  const room::Player* reporter = current ? current->Find(sender) : nullptr;
+  if (reporter == nullptr || reporter->userId.empty()) {
+    log().Warning("Complaint from actor " + std::to_string(sender) +
+                  ", who is not in the room, not counted");
+    return;
+  }
+  CountComplaint(reporter->userId);
 }
 
-// One reporter's repeated complaints count once in a row.
-void ReferenceHolder::CountComplaint(const std::string& reporter) {
+// One reporter's repeated complaints count once in a row; reporters are told apart by
+// their user id.
+void ReferenceHolder::CountComplaint(const std::string& reporterId) {
   prefs::PreferenceStore& store = app().prefs();
   namespace keys = core::preferences;
-  if (reporter == keys::LastReport.Load(store)) return;
+  if (reporterId == keys::LastReport.Load(store)) return;
   keys::ReportCount.Save(store, keys::ReportCount.Load(store) + 1);
   keys::ShowWarning.Save(store, true);
-  keys::LastReport.Save(store, reporter);
+  keys::LastReport.Save(store, reporterId);
 }
 
 EGRESS_REGISTER_COMPONENT(ReferenceHolder) {

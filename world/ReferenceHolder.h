@@ -64,7 +64,7 @@ class ReferenceHolder : public room::RoomCallbackComponent {
  private:
   Routine LevelStart();
   Routine HideNotiAfter(double seconds);
-  void CountComplaint(const std::string& reporter);
+  void CountComplaint(const std::string& reporterId);
   physics::BoxCollider* PlayerSpawnArea() const;
 };
 

@@ -154,7 +154,10 @@ TEST_F(ReferenceHolderTest, NotificationStaysTwoSecondsAfterTheLatestAndEscapeSu
   EXPECT_EQ(line.text, "Exit has been found!");
 }
 
-TEST_F(ReferenceHolderTest, ComplaintsCountOncePerReporterInARowAndTheExitBroadcastIsIgnored) {
+// The reporter is the sender the room names, whatever name the complaint carries: here
+// the only peer complains under several names. Complaints between peers are the scenario
+// test's (net/tests/complaint_scenario_test.cpp).
+TEST_F(ReferenceHolderTest, ComplaintsCountOncePerSenderInARowAndTheExitBroadcastIsIgnored) {
   JoinOfflineRoom(0);
   Load("Other");
   App::Scope scope(*app);
@@ -168,14 +171,12 @@ TEST_F(ReferenceHolderTest, ComplaintsCountOncePerReporterInARowAndTheExitBroadc
   EXPECT_EQ(count(), 1);
   EXPECT_TRUE(app->log().Contains("Received Complaint"));
   complain({room::Value(me), room::Value("Ann")});
-  EXPECT_EQ(count(), 1) << "the same reporter again";
   complain({room::Value(me), room::Value("Bob")});
-  complain({room::Value(me), room::Value("Ann")});
-  EXPECT_EQ(count(), 3) << "alternating reporters count every time";
+  EXPECT_EQ(count(), 1) << "the same sender again, under another name too";
   complain({room::Value(me + 1), room::Value("Cid")});
   complain({room::Value(true)});
-  EXPECT_EQ(count(), 3) << "another player's complaint and the exit broadcast change nothing";
-  EXPECT_EQ(core::preferences::LastReport.Load(app->prefs()), "Ann");
+  EXPECT_EQ(count(), 1) << "another player's complaint and the exit broadcast change nothing";
+  EXPECT_EQ(core::preferences::LastReport.Load(app->prefs()), service->Client().UserId());
   EXPECT_TRUE(core::preferences::ShowWarning.Load(app->prefs()));
 }
 
