@@ -438,9 +438,20 @@ void RoomService::OnDestroy(int32_t viewId) {
   if (NetworkView* v = FindView(viewId)) app_.Destroy(&v->gameObject());
 }
 
+// The server decides requests for objects it knows the mode of; a scene view's request
+// comes to the device acting for it, which answers as the view's mode says.
 void RoomService::OnOwnershipRequested(int32_t viewId, int32_t requester) {
-  if (NetworkView* v = FindView(viewId)) {
-    Notify([&](RoomCallbacks& t) { t.OnOwnershipRequested(*v, requester); });
+  NetworkView* v = FindView(viewId);
+  if (!v || !v->IsMine()) return;
+  switch (v->ownership) {
+    case OwnershipMode::Fixed:
+      return;
+    case OwnershipMode::Takeover:
+      v->TransferOwnership(requester);
+      return;
+    case OwnershipMode::Request:
+      Notify([&](RoomCallbacks& t) { t.OnOwnershipRequested(*v, requester); });
+      return;
   }
 }
 

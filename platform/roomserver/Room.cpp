@@ -233,7 +233,7 @@ void Room::Handle(int32_t sender, const room::AnyMessage& message, double now) {
         } else if constexpr (std::is_same_v<T, room::SetLevel>) {
           OnSetLevel(sender, m);
         } else if constexpr (std::is_same_v<T, room::SetRoomFlags>) {
-          OnSetRoomFlags(m);
+          OnSetRoomFlags(sender, m);
         }
       },
       message);
@@ -411,9 +411,12 @@ void Room::OnDestroy(int32_t sender, const room::Destroy& m) {
                 "view " + std::to_string(m.viewId) + " does not exist");
     return;
   }
-  if (sender != master_ && sender != OwnerOf(m.viewId)) {
+  // A scene view belongs to the level, whoever holds it now: only the master removes it.
+  if (sender != master_ && (sceneView || sender != OwnerOf(m.viewId))) {
     SendFailure(sender, MessageId::Destroy, ErrorCode::NotAllowed,
-                "only the owner or the master client destroys view " + std::to_string(m.viewId));
+                std::string(sceneView ? "only the master client destroys scene view "
+                                      : "only the owner or the master client destroys view ") +
+                    std::to_string(m.viewId));
     return;
   }
   if (sceneView) {
@@ -443,9 +446,12 @@ void Room::OnDestroyAll(int32_t sender) {
 }
 
 void Room::OnRemoveBuffered(int32_t sender, const room::RemoveBufferedRpcs& m) {
-  if (sender != master_ && sender != ControllerOf(m.viewId)) {
+  bool sceneView = m.viewId < room::ViewIdsPerActor;
+  if (sender != master_ && (sceneView || sender != ControllerOf(m.viewId))) {
     SendFailure(sender, MessageId::RemoveBufferedRpcs, ErrorCode::NotAllowed,
-                "only the owner or the master client removes the calls of view " +
+                std::string(sceneView ? "only the master client removes the calls of scene view "
+                                      : "only the owner or the master client removes the calls "
+                                        "of view ") +
                     std::to_string(m.viewId));
     return;
   }
@@ -491,12 +497,15 @@ void Room::OnTransferOwnership(int32_t sender, const room::TransferOwnership& m)
 void Room::OnRequestOwnership(int32_t sender, const room::RequestOwnership& m) {
   bool sceneView = m.viewId < room::ViewIdsPerActor;
   room::ObjectInfo* object = FindObject(m.viewId);
-  if (!sceneView && !object) {
+  if ((!sceneView && !object) || (sceneView && destroyedSceneViews_.count(m.viewId))) {
     SendFailure(sender, MessageId::RequestOwnership, ErrorCode::UnknownView,
                 "view " + std::to_string(m.viewId) + " does not exist");
     return;
   }
-  room::OwnershipMode mode = object ? object->ownership : room::OwnershipMode::Takeover;
+  // A scene view's mode is a setting of the level, which the server does not read: the
+  // device that acts for the view (its owner, or the master for the room) is asked and
+  // answers as the view's mode says.
+  room::OwnershipMode mode = object ? object->ownership : room::OwnershipMode::Request;
   int32_t owner = OwnerOf(m.viewId);
   if (owner == sender) return;
   switch (mode) {
@@ -519,7 +528,14 @@ void Room::OnViewSync(int32_t sender, room::ViewSync& m) {
 }
 
 void Room::OnSetMasterClient(int32_t sender, const room::SetMasterClient& m) {
-  if (m.expectedMaster != 0 && m.expectedMaster != master_) {
+  // Any actor may claim the role from a master that stopped sending, but only by naming
+  // the master it saw: of racing claims the first wins, and nobody takes it blindly.
+  if (m.expectedMaster == 0) {
+    SendFailure(sender, MessageId::SetMasterClient, ErrorCode::InvalidArgument,
+                "a change of master client names the master it expects");
+    return;
+  }
+  if (m.expectedMaster != master_) {
     SendFailure(sender, MessageId::SetMasterClient, ErrorCode::ExpectedValueMismatch,
                 "the master client is " + std::to_string(master_) + ", not " +
                     std::to_string(m.expectedMaster));
@@ -555,7 +571,12 @@ void Room::OnSetLevel(int32_t sender, const room::SetLevel& m) {
   Broadcast(room::Encode(room::LevelChanged{level_}), sender);
 }
 
-void Room::OnSetRoomFlags(const room::SetRoomFlags& m) {
+void Room::OnSetRoomFlags(int32_t sender, const room::SetRoomFlags& m) {
+  if (sender != master_) {
+    SendFailure(sender, MessageId::SetRoomFlags, ErrorCode::NotAllowed,
+                "only the master client opens, closes, shows or hides the room");
+    return;
+  }
   if (m.isOpen == options_.isOpen && m.isVisible == options_.isVisible) return;
   options_.isOpen = m.isOpen;
   options_.isVisible = m.isVisible;

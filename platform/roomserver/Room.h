@@ -122,7 +122,7 @@ class Room {
   void OnViewSync(int32_t sender, room::ViewSync& m);
   void OnSetMasterClient(int32_t sender, const room::SetMasterClient& m);
   void OnSetLevel(int32_t sender, const room::SetLevel& m);
-  void OnSetRoomFlags(const room::SetRoomFlags& m);
+  void OnSetRoomFlags(int32_t sender, const room::SetRoomFlags& m);
   void ChangeOwner(int32_t viewId, int32_t newOwner);
 
   std::string region_;

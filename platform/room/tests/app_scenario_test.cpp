@@ -53,7 +53,8 @@ using egress::testing::TestOptions;
 
 constexpr const char* BuildList = R"({"scenes": ["StartMenu", "Level0", "Poolrooms"]})";
 constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
-  {"name": "Queue", "components": [{"type": "NetworkView", "viewId": 5}, {"type": "CallLog"}]}
+  {"name": "Queue", "components": [{"type": "NetworkView", "viewId": 5}, {"type": "CallLog"}]},
+  {"name": "Lever", "components": [{"type": "NetworkView", "viewId": 6, "ownership": "Takeover"}]}
 ]})";
 constexpr const char* Poolrooms = R"({"scene": "Poolrooms", "objects": [
   {"name": "PoolQueue", "components": [{"type": "NetworkView", "viewId": 5}, {"type": "CallLog"}]}
@@ -422,6 +423,17 @@ TEST_F(AppScenario, SceneViewsArgumentsAndOwnershipRequests) {
   RunFor(0.3);
   EXPECT_TRUE(b.Room().FindView(toyId)->IsMine());
   EXPECT_EQ(b.Room().FindView(toyId)->OwnerActorNumber(), 2);
+
+  // A scene view follows its own mode: the Fixed queue never moves, whatever the game
+  // would answer; the Takeover lever goes to whoever asks.
+  b.Room().FindView(5)->RequestOwnership();
+  b.Room().FindView(6)->RequestOwnership();
+  RunFor(0.3);
+  EXPECT_EQ(std::count(a.heard.lines.begin(), a.heard.lines.end(), "asked for Queue by 2"), 0);
+  EXPECT_FALSE(b.Room().FindView(5)->IsMine());
+  EXPECT_TRUE(a.Room().FindView(5)->IsMine());
+  EXPECT_TRUE(b.Room().FindView(6)->IsMine());
+  EXPECT_EQ(a.Room().FindView(6)->OwnerActorNumber(), 2);
 
   ASSERT_TRUE(a.Room().Destroy(a.Room().FindView(5)->gameObject()));
   RunFor(0.2);

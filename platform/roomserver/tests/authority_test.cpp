@@ -29,6 +29,7 @@ TEST_F(Authority, RefusesWhatTheSenderMayNotDo) {
       {[&] { b.client.SendRpc(5, "x", RpcTarget::ToPlayer, {}, 9); },
        "failed SendRpc InvalidArgument"},
       {[&] { b.client.SetMasterClient(7); }, "failed SetMasterClient InvalidArgument"},
+      {[&] { b.client.SetRoomFlags(false, false); }, "failed SetRoomFlags NotAllowed"},
   };
   for (const auto& k : cases) {
     k.op();
@@ -41,6 +42,8 @@ TEST_F(Authority, RefusesWhatTheSenderMayNotDo) {
   EXPECT_TRUE(a.client.IsMine(own->viewId));
   EXPECT_TRUE(a.client.IsMasterClient());
   EXPECT_EQ(a.client.CurrentRoom()->level, "");
+  EXPECT_TRUE(a.client.CurrentRoom()->options.isOpen);
+  EXPECT_TRUE(a.client.CurrentRoom()->options.isVisible);
 }
 
 // A client writing another player's properties, or a view outside its range, is
@@ -61,6 +64,10 @@ TEST_F(Authority, ForgedRequestsAreRefused) {
   forge(Instantiate{o});
   EXPECT_TRUE(b.heard.Has("failed Instantiate InvalidArgument"));
   EXPECT_TRUE(a.client.Objects().empty());
+  // A claim of the master role that names no expected master is no watchdog's claim.
+  forge(SetMasterClient{2, 0});
+  EXPECT_TRUE(b.heard.Has("failed SetMasterClient InvalidArgument"));
+  EXPECT_TRUE(a.client.IsMasterClient());
   // Own properties are fine and reach everybody, the sender included.
   b.client.SetPlayerProperties({{"Hiding", Value(true)}});
   RunFor(0.2);
@@ -125,6 +132,44 @@ TEST_F(Authority, BackgroundKeepAliveLengthensTheTimeout) {
   EXPECT_TRUE(b.client.InRoom());
   net.SetCut("b", true);
   ASSERT_TRUE(RunUntil([&] { return a.heard.Has("player left 2 inactive"); }, 12));
+}
+
+// A scene view is the level's: a player asks for it the one acting for it (the master
+// while the room holds it, else its holder) and never just takes it, and only the master
+// destroys it or clears its buffered calls, whoever holds it, so joiners still start.
+TEST_F(Authority, SceneViewsMoveOnlyAsTheirControllerDecides) {
+  Peer& a = Enter("a", "r");
+  Peer& b = Enter("b", "r");
+  Peer& c = Enter("c", "r");
+  a.client.SendRpc(5, "StartGame", RpcTarget::ToAllBuffered, {});
+  RunFor(0.2);
+  b.client.RequestOwnership(5);
+  RunFor(0.2);
+  EXPECT_TRUE(a.heard.Has("ownership requested 5 by 2"));
+  EXPECT_FALSE(b.client.IsMine(5));
+  EXPECT_EQ(c.client.OwnerOf(5), 0);
+
+  a.client.TransferOwnership(5, 2);
+  RunFor(0.2);
+  ASSERT_TRUE(b.client.IsMine(5));
+  c.client.RequestOwnership(5);
+  RunFor(0.2);
+  EXPECT_TRUE(b.heard.Has("ownership requested 5 by 3"));
+  EXPECT_FALSE(a.heard.Has("ownership requested 5 by 3"));
+  EXPECT_EQ(c.client.OwnerOf(5), 2);
+
+  b.client.RemoveBufferedRpcs(5);
+  b.client.Destroy(5);
+  RunFor(0.2);
+  EXPECT_TRUE(b.heard.Has("failed RemoveBufferedRpcs NotAllowed"));
+  EXPECT_TRUE(b.heard.Has("failed Destroy NotAllowed"));
+  EXPECT_FALSE(c.heard.Has("destroyed 5"));
+  Peer& d = Enter("d", "r");
+  EXPECT_TRUE(d.heard.Has("rpc 5 StartGame"));
+  // The master still may.
+  a.client.Destroy(5);
+  RunFor(0.2);
+  EXPECT_TRUE(d.heard.Has("destroyed 5"));
 }
 
 // An empty room is removed after its time-to-live; a new one of that name starts afresh.

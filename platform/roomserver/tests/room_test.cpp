@@ -306,10 +306,10 @@ TEST_F(RoomScenario, OwnershipTransferTakeoverAndRequests) {
 TEST_F(RoomScenario, ClosedRoomIsNotJoined) {
   Peer& a = Enter("a", "r", Options(4, {{"Scene", Value(1)}}, {"Scene"}));
   Peer& b = Enter("b", "r");
-  b.client.SetRoomFlags(false, false);
+  a.client.SetRoomFlags(false, false);
   RunFor(0.2);
-  EXPECT_FALSE(a.client.CurrentRoom()->options.isOpen);
-  EXPECT_FALSE(a.client.CurrentRoom()->options.isVisible);
+  EXPECT_FALSE(b.client.CurrentRoom()->options.isOpen);
+  EXPECT_FALSE(b.client.CurrentRoom()->options.isVisible);
   Peer& c = Connect("c");
   c.client.JoinRoom("r");
   ASSERT_TRUE(RunUntil([&] { return c.heard.Has("join failed RoomClosed"); }));
