@@ -105,6 +105,7 @@ class RoomClient {
 
   // The transport is not owned; switching it drops any connection.
   void SetTransport(ClientTransport* transport);
+  ClientTransport* Transport() const { return transport_; }
   void SetListener(RoomClientListener* listener) { listener_ = listener; }
 
   // ---- Connection ----

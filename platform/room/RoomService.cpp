@@ -103,14 +103,19 @@ bool RoomService::ReconnectAndRejoin() {
   return client_.ReconnectAndRejoin(Now());
 }
 
+void RoomService::Disconnect() {
+  if (!offline_) return client_.Disconnect();
+  // Out of offline mode before the callbacks run: a target that connects again from
+  // OnDisconnected goes online (or into a fresh offline room). The ending room's link
+  // lives until the client has closed it.
+  std::unique_ptr<OfflineRoom> ending = std::move(offline_);
+  client_.Disconnect();
+  if (client_.Transport() == &ending->ClientSide()) client_.SetTransport(nullptr);
+}
+
 void RoomService::SetOfflineMode(bool offline) {
   if (offline == OfflineMode()) return;
-  if (!offline) {
-    client_.Disconnect();
-    client_.SetTransport(nullptr);
-    offline_.reset();
-    return;
-  }
+  if (!offline) return Disconnect();
   client_.Disconnect();
   offline_ = std::make_unique<OfflineRoom>();
   client_.SetTransport(&offline_->ClientSide());

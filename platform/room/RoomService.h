@@ -42,12 +42,15 @@ class RoomService : public RoomClientListener {
   void SetFixedRegion(const std::string& region);
   bool ConnectUsingSettings();
   bool ConnectToRegion(const std::string& region);
-  void Disconnect() { client_.Disconnect(); }
+  // Ends the connection; from offline mode it also leaves offline mode, so the next
+  // connect goes online.
+  void Disconnect();
   bool ReconnectAndRejoin();
   bool RejoinRoom(const std::string& name) { return client_.RejoinRoom(name); }
   void SetKeepAliveInBackground(int32_t ms) { client_.SetKeepAliveInBackground(ms); }
   // Offline: no socket; a room server inside the device, the local client its master.
-  // Switching on connects at once (OnConnectedToMaster runs before this returns).
+  // Switching on connects at once (OnConnectedToMaster runs before this returns);
+  // switching off, or Disconnect, ends the offline connection.
   void SetOfflineMode(bool offline);
   bool OfflineMode() const { return offline_ != nullptr; }
 

@@ -328,6 +328,37 @@ TEST_F(AppScenario, OfflineRoom) {
   EXPECT_FALSE(d.Room().IsConnected());
 }
 
+// Games in a row on one device, each ended by Disconnect as the start menu does: leaving
+// offline mode that way lets the next game go online, or offline again, every time.
+TEST_F(AppScenario, GamesInARowSwitchBetweenOfflineAndOnline) {
+  Device& host = Enter("host");
+  const std::vector<std::vector<bool>> runs = {
+      {true, false, true}, {true, true}, {false, true, false}};  // true: an offline game
+  for (const auto& offlineGames : runs) {
+    SCOPED_TRACE(::testing::PrintToString(offlineGames));
+    Device& d = AddDevice("d" + std::to_string(devices.size()));
+    for (bool offline : offlineGames) {
+      if (offline) {
+        d.Room().SetOfflineMode(true);
+        ASSERT_TRUE(d.Room().JoinOrCreateRoom("Offline", {}));
+      } else {
+        ASSERT_TRUE(d.Room().ConnectUsingSettings());
+        ASSERT_TRUE(RunUntil([&] { return d.Room().IsConnected(); }));
+        ASSERT_TRUE(d.Room().JoinOrCreateRoom("r", {}));
+      }
+      ASSERT_TRUE(RunUntil([&] { return d.Room().InRoom(); }, 2));
+      EXPECT_EQ(d.Room().CurrentRoom()->name, offline ? "Offline" : "r");
+      EXPECT_EQ(d.Room().IsMasterClient(), offline);  // online, the host is master
+      EXPECT_EQ(d.Room().OfflineMode(), offline);
+      d.Room().Disconnect();
+      EXPECT_FALSE(d.Room().IsConnected());
+      EXPECT_FALSE(d.Room().OfflineMode());
+      RunFor(0.2);
+    }
+  }
+  EXPECT_TRUE(host.Room().InRoom());
+}
+
 // A device that lost its link rejoins within the time-to-live: the level stays loaded,
 // its own avatar is kept (not made twice), and what went away meanwhile is removed.
 TEST_F(AppScenario, RejoinAfterATimeOut) {
