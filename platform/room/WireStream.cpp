@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/room/Text.h"
+
 namespace egress::room {
 
 namespace {
@@ -286,6 +288,7 @@ bool ReadStream::String(std::string& v, uint32_t maxBytes, const char* name) {
     return Fail(name, "is longer than " + std::to_string(maxBytes) + " bytes");
   }
   v.assign(o->via.str.ptr, o->via.str.size);
+  if (!IsUtf8(v)) return Fail(name, "is not valid UTF-8");
   return true;
 }
 
@@ -316,9 +319,15 @@ bool ReadStream::DecodeValue(const msgpack::object& o, room::Value& out, std::st
     case msgpack::type::FLOAT64:
       out = room::Value(o.via.f64);
       return true;
-    case msgpack::type::STR:
-      out = room::Value(std::string(o.via.str.ptr, o.via.str.size));
+    case msgpack::type::STR: {
+      std::string text(o.via.str.ptr, o.via.str.size);
+      if (!IsUtf8(text)) {
+        why = "is a string that is not valid UTF-8";
+        return false;
+      }
+      out = room::Value(std::move(text));
       return true;
+    }
     case msgpack::type::ARRAY: {
       room::Value::Array items(o.via.array.size);
       for (uint32_t i = 0; i < o.via.array.size; ++i) {
@@ -358,6 +367,7 @@ bool ReadStream::Properties(room::Properties& v, uint32_t maxEntries, const char
       return Fail(name, "has an empty or over-long key");
     }
     std::string key(kv.key.via.str.ptr, kv.key.via.str.size);
+    if (!IsUtf8(key)) return Fail(name, "has a key that is not valid UTF-8");
     std::string why;
     room::Value value;
     if (!DecodeValue(kv.val, value, why)) return Fail(name, "key '" + key + "' " + why);
@@ -405,6 +415,7 @@ bool ReadStream::Strings(std::vector<std::string>& v, uint32_t maxCount, uint32_
       return Fail(name, "holds an entry that is not a short string");
     }
     v.emplace_back(s.via.str.ptr, s.via.str.size);
+    if (!IsUtf8(v.back())) return Fail(name, "holds an entry that is not valid UTF-8");
   }
   return true;
 }

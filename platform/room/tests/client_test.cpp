@@ -18,7 +18,11 @@ class Causes : public RoomClientListener {
 // client sends, ends the connection with ProtocolError; nothing reaches the game.
 TEST(RoomClientDistrust, BadServerMessagesEndTheConnection) {
   std::vector<Bytes> replies = {
-      {0xc1}, {0x91}, Encode(Hello{}), Encode(Welcome{"t", "u", "eu", 1, -5})};
+      {0xc1},
+      {0x91},
+      Encode(Hello{}),
+      Encode(Welcome{"t", "u", "eu", 1, -5}),
+      Encode(Welcome{"t", "u\xc0\xaf", "eu", 1, 1000})};  // text that is not UTF-8
   for (size_t i = 0; i < replies.size(); ++i) {
     SCOPED_TRACE(i);
     SimNetwork net;

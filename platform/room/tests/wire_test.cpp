@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/room/Text.h"
+
 namespace egress::room {
 namespace {
 
@@ -93,6 +95,9 @@ TEST(Wire, MalformedInputNamesTheFault) {
   Bytes truncated(valid.begin(), valid.end() - 1);
   Bytes trailing = valid;
   trailing.push_back(0);
+  const std::string bad = "Bob\xc0\xaf";  // strings must be UTF-8, wherever they stand
+  RoomOptions listed;
+  listed.lobbyProperties = {bad};
   std::vector<Case> cases = {
       {"empty", {}, "empty"},
       {"truncated", truncated, "not MessagePack"},
@@ -133,6 +138,19 @@ TEST(Wire, MalformedInputNamesTheFault) {
          p.pack(1);
        }),
        "MessagePack"},
+      {"nick name", Encode(Hello{ProtocolVersion, "egress", "1", "eu", bad, ""}),
+       "'Hello.nickName' is not valid UTF-8"},
+      {"room name", Encode(JoinOrCreateRoom{bad, {}}), "'JoinOrCreateRoom.name' is not valid"},
+      {"property key", Encode(SetProperties{0, {{bad, Value(1)}}, {}}),
+       "'SetProperties.properties' has a key that is not valid UTF-8"},
+      {"property value", Encode(SetProperties{0, {{"Skin", Value(bad)}}, {}}),
+       "key 'Skin' is a string that is not valid UTF-8"},
+      {"nested argument",
+       Encode(SendRpc{5, "SendMessage", RpcTarget::ToAll, 0, {Value(Value::Array{Value(bad)})}}),
+       "'SendRpc.args' is a string that is not valid UTF-8"},
+      {"lobby list", Encode(CreateRoom{"r", listed}), "not valid UTF-8"},
+      {"relayed to a client", Encode(PropertiesChanged{1, {{"VoiceID", Value(bad)}}, 1}),
+       "not valid UTF-8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,6 +159,38 @@ TEST(Wire, MalformedInputNamesTheFault) {
     EXPECT_NE(d.error.find(c.expected), std::string::npos) << d.error;
     EXPECT_EQ(IdOf(d.message), 0);
   }
+}
+
+// Strings on the wire are MessagePack strings, which must be well-formed UTF-8.
+TEST(Wire, Utf8IsWellFormedOrNot) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool valid;
+  };
+  std::vector<Case> cases = {
+      {"empty", "", true},
+      {"ascii", "Granny", true},
+      {"two bytes", "Zo\xc3\xab", true},
+      {"three bytes", "\xe2\x82\xac", true},
+      {"four bytes", "\xf0\x9f\x98\x80", true},
+      {"largest code point", "\xf4\x8f\xbf\xbf", true},
+      {"stray continuation", "a\x80", false},
+      {"not a lead byte", "\xff", false},
+      {"overlong slash", "\xc0\xaf", false},
+      {"overlong three bytes", "\xe0\x80\xaf", false},
+      {"overlong four bytes", "\xf0\x80\x80\xaf", false},
+      {"surrogate", "\xed\xa0\x80", false},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", false},
+      {"cut short", "ok\xe2\x82", false},
+      {"lead without continuation",
+       "\xc3"
+       "a",
+       false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsUtf8(c.text), c.valid) << c.what;
+  EXPECT_TRUE(Decode(Encode(Hello{ProtocolVersion, "egress", "1", "eu", "Zo\xc3\xab", ""})).ok());
 }
 
 }  // namespace

@@ -115,6 +115,48 @@ TEST_F(Authority, MalformedInputClosesOnlyTheSender) {
   EXPECT_GE(server->Stats().refused, garbage.size());
 }
 
+// Text that is not UTF-8, in a nick name, a room name, a property key or any string
+// value, closes its sender with a protocol error; nobody else hears it.
+TEST_F(Authority, TextThatIsNotUtf8ClosesTheSender) {
+  Peer& a = Enter("a", "r", Options(16));
+  const std::string bad = "Bob\xc0\xaf";
+  Peer& named = AddPeer("named");
+  named.client.SetNickName(bad);
+  named.client.ConnectUsingSettings(now);
+  ASSERT_TRUE(RunUntil([&] { return named.heard.Has("disconnected ProtocolError"); }));
+  EXPECT_FALSE(named.heard.Has("connected"));
+
+  std::vector<std::function<void(RoomClient&)>> sends = {
+      [&](RoomClient& c) {
+        c.SetPlayerProperties({{"VoiceID", Value(bad)}});
+      },
+      [&](RoomClient& c) {
+        c.SetRoomProperties({{bad, Value(true)}});
+      },
+      [&](RoomClient& c) { c.SendRpc(5, "SendMessage", RpcTarget::ToOthers, {Value(bad)}); },
+      [&](RoomClient& c) {
+        c.RaiseEvent(24, Value(Value::Array{Value(bad)}), EventReceivers::All);
+      },
+  };
+  for (size_t i = 0; i < sends.size(); ++i) {
+    SCOPED_TRACE(i);
+    Peer& x = Enter("x" + std::to_string(i), "r");
+    size_t before = a.heard.lines.size();
+    sends[i](x.client);
+    ASSERT_TRUE(RunUntil([&] { return !x.client.IsConnected(); }));
+    EXPECT_EQ(x.client.LastCause(), DisconnectCause::ProtocolError);
+    RunFor(0.1);
+    std::vector<std::string> after(a.heard.lines.begin() + before, a.heard.lines.end());
+    EXPECT_EQ(after,
+              std::vector<std::string>{"player left " + std::to_string(i + 2) + " inactive"});
+  }
+  Peer& y = Connect("y");
+  y.client.JoinOrCreateRoom(bad, Options());
+  ASSERT_TRUE(RunUntil([&] { return !y.client.IsConnected(); }));
+  EXPECT_EQ(y.client.LastCause(), DisconnectCause::ProtocolError);
+  EXPECT_EQ(server->Stats().rooms, 1u);
+}
+
 // A background client may ask the server to wait longer before timing it out.
 TEST_F(Authority, BackgroundKeepAliveLengthensTheTimeout) {
   config.peerTimeoutMs = 1000;
