@@ -14,8 +14,11 @@ struct GameManagerEvents {
   Event<int> coinCollected;
 };
 
+GameManagerEvents& Events(App& app) {
+  return app.Service<GameManagerEvents>();
+}
 GameManagerEvents& Events() {
-  return App::Current()->Service<GameManagerEvents>();
+  return Events(*App::Current());
 }
 
 // Devices with less memory than this run at the lowest graphics quality.
@@ -70,7 +73,11 @@ Event<int>& GameManager::OnCoinCollected() {
 }
 
 void GameManager::AddCoins(int amount) {
-  Event<int>& event = OnCoinCollected();
+  // Outside every device's frames there is nobody to tell: the amount is lost, as when
+  // nothing listens.
+  App* device = App::Current();
+  if (device == nullptr) return;
+  Event<int>& event = Events(*device).coinCollected;
   if (event.HasSubscribers()) event.Raise(amount);
 }
 

@@ -58,12 +58,18 @@ inline void PreferenceKey<std::string>::Save(prefs::PreferenceStore& s, std::str
 }
 
 // A key made of parts at run time ("Map" + index + "levelsUnlocked", skin + " UnLocked").
+// It owns its text; a view points into it, so none is handed out of a temporary.
 template <class T>
 struct ComposedPreferenceKey {
   std::string key;
   std::string file;
   T defaultValue;
-  PreferenceKey<T> View() const { return {key, file, defaultValue}; }
+
+  PreferenceKey<T> View() const& { return {key, file, defaultValue}; }
+  PreferenceKey<T> View() const&& = delete;
+  T Load(prefs::PreferenceStore& store) const { return View().Load(store); }
+  void Save(prefs::PreferenceStore& store, T value) const { View().Save(store, value); }
+  bool Exists(prefs::PreferenceStore& store) const { return View().Exists(store); }
 };
 
 namespace preferences {

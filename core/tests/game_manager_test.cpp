@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
@@ -121,6 +122,8 @@ TEST_F(GameManagerTest, AddCoinsReachesSubscribersOfThisDeviceOnly) {
   App app(Options());
   App other(Options());
   std::vector<int> got;
+  ASSERT_EQ(App::Current(), nullptr);
+  GameManager::AddCoins(9);  // outside every device: lost
   {
     App::Scope scope(app);
     GameManager::AddCoins(5);  // nobody listens: lost
@@ -139,6 +142,31 @@ TEST_F(GameManagerTest, AddCoinsReachesSubscribersOfThisDeviceOnly) {
     GameManager::AddCoins(3);
   }
   EXPECT_THAT(got, ::testing::ElementsAre(25, -10));
+}
+
+template <class Key>
+constexpr bool ViewOfTemporary = requires {
+  std::declval<Key>().View();
+};
+template <class Key>
+constexpr bool ViewOfNamed = requires(const Key& key) {
+  key.View();
+};
+
+TEST(PreferenceKeys, AComposedKeyGivesNoViewOfATemporaryAndIsUsedWithoutOne) {
+  EXPECT_FALSE(ViewOfTemporary<ComposedPreferenceKey<int>>);
+  EXPECT_FALSE(ViewOfTemporary<ComposedPreferenceKey<bool>>);
+  EXPECT_TRUE(ViewOfNamed<ComposedPreferenceKey<int>>);
+  TempDir dir;
+  App app(TestOptions(dir));
+  EXPECT_FALSE(preferences::SkinUnlocked("Kitty Skin").Exists(app.prefs()));
+  preferences::SkinUnlocked("Kitty Skin").Save(app.prefs(), true);
+  EXPECT_TRUE(preferences::SkinUnlocked("Kitty Skin").Load(app.prefs()));
+  EXPECT_TRUE(app.prefs().LoadBool("Kitty Skin UnLocked", false));
+  const ComposedPreferenceKey<int> unlocked = preferences::LevelsUnlocked(3);
+  PreferenceKey<int> view = unlocked.View();
+  view.Save(app.prefs(), 7);
+  EXPECT_EQ(preferences::LevelsUnlocked(3).Load(app.prefs()), 7);
 }
 
 TEST(Tunables, EveryKeyOnceInBothOrdersWithAFieldOfItsRemoteType) {
@@ -168,7 +196,7 @@ TEST(PreferenceKeys, ComposedKeysAndTheirDefaults) {
   App app(TestOptions(dir));
   EXPECT_EQ(preferences::SkinUnlocked("Default").key, "Default UnLocked");
   EXPECT_EQ(preferences::LevelsUnlocked(0).key, "Map0levelsUnlocked");
-  EXPECT_EQ(preferences::LevelsUnlocked(0).View().Load(app.prefs()), 1);
+  EXPECT_EQ(preferences::LevelsUnlocked(0).Load(app.prefs()), 1);
   EXPECT_EQ(preferences::LastReport.Load(app.prefs()), "jhvjhvjhgvjhg");
   EXPECT_FLOAT_EQ(preferences::MusicVolume.Load(app.prefs()), 0.7f);
   EXPECT_EQ(preferences::Region.Load(app.prefs(), preferences::RegionSecondListDefault), 1);
