@@ -182,7 +182,21 @@ void ConnectionHandler::OnConnectedToMaster() {
   auto& service = room::RoomService::Of(app());
   log().Info("connected to " + service.CloudRegion());
   log().Info(service.NickName());
-  if (!core::GameManager::Instance(app())->IsOfflineMode && !service.InLobby()) service.JoinLobby();
+  JoinLobbyWhenOnline();
+}
+
+void ConnectionHandler::JoinLobbyWhenOnline() {
+  auto& service = room::RoomService::Of(app());
+  if (!core::GameManager::Instance(app())->IsOfflineMode && service.IsConnected() &&
+      !service.InLobby() && !service.InRoom())
+    service.JoinLobby();
+}
+
+// A room left from the menu (a level the build list lacks) leaves the client connected
+// but out of the lobby, where the room buttons wait for it: it goes back in, as after
+// connecting.
+void ConnectionHandler::OnLeftRoom() {
+  JoinLobbyWhenOnline();
 }
 
 void ConnectionHandler::JoinRandomRoom() {

@@ -54,6 +54,7 @@ class ConnectionHandler : public room::RoomCallbackComponent {
   void Start() override;
   void OnConnectedToMaster() override;
   void OnJoinedRoom() override;
+  void OnLeftRoom() override;
   void OnJoinRoomFailed(room::ErrorCode code, const std::string& message) override;
   void OnCreateRoomFailed(room::ErrorCode code, const std::string& message) override;
   void OnJoinRandomFailed(room::ErrorCode code, const std::string& message) override;
@@ -69,6 +70,7 @@ class ConnectionHandler : public room::RoomCallbackComponent {
   Routine PrivateRoomRoutine(std::string roomName);
   Routine OfflineRoutine();
   bool WaitingForLobby() const;
+  void JoinLobbyWhenOnline();
 };
 
 }  // namespace egress::net

@@ -214,6 +214,37 @@ TEST_F(Connection, LevelEightNamesNoSceneAndLeavesThePlayerInTheMenu) {
   EXPECT_EQ(a.app->Find("Menu/Loading"), nullptr) << "the loading panel is hidden again";
 }
 
+TEST_F(Connection, AfterTheLevelEightRefusalTheNextButtonStillGetsAGame) {
+  struct Case {
+    bool refusedOffline;
+    bool nextOffline;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    game = Make({});
+    SCOPED_TRACE(std::string(c.refusedOffline ? "offline" : "online") + " refusal, then " +
+                 (c.nextOffline ? "offline" : "online"));
+    GameScenario::Device& a = Player("a");
+    auto press = [&](int level, bool offline) {
+      App::Scope scope(*a.app);
+      Menu(a).SetMap(level);
+      if (offline) {
+        Menu(a).InitConnection(true, "Player");
+      } else {
+        Menu(a).InitConnection(false, "a");
+        Menu(a).JoinRandomRoom();
+      }
+    };
+    press(8, c.refusedOffline);
+    ASSERT_TRUE(game->RunUntil([&] { return Logged(a, "Level 8 names the scene"); }, 5));
+    game->RunFor(1);
+    ASSERT_EQ(Scene(a), "StartMenu");
+    ASSERT_EQ(a.app->Find("Menu/Loading"), nullptr);
+    press(5, c.nextOffline);
+    ASSERT_TRUE(Playing(a, "Poolrooms"));
+    EXPECT_EQ(a.Room().CurrentRoom()->name == "Offline", c.nextOffline);
+  }
+}
+
 TEST_F(Connection, WithoutNetworkAccessTheOnlineButtonsStartTheOfflineGame) {
   GameScenario::Device& a = Player("a");
   {
