@@ -208,6 +208,8 @@ void ConnectionHandler::JoinRandomRoom() {
   if (!room::RoomService::Of(app()).InLobby()) Connect(RandomKeepAliveMs, gm->region, true);
   ShowLoading(true);
   gm->IsSecretRoom = false;
+  // A private join tried before in this menu must not keep a public room open.
+  gm->privateRoom = false;
   gm->IsOfflineMode = false;
   StartRoutine(RandomRoomRoutine());
 }

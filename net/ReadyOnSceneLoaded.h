@@ -15,9 +15,14 @@ class ReadyOnSceneLoaded : public Component {
 
  private:
   void ActiveSceneChanged();
-  void SceneLoaded();
+  // The load is over: messages run again and "rdy" is true.
+  static void Resume(App& app);
+  // The hold ends with the load even when this component leaves with the old scene (a
+  // level returning to the start menu, whose scene carries none).
+  void HandOverResume();
   Event<>::Token changed_ = 0;
   Event<>::Token loaded_ = 0;
+  bool holding_ = false;
 };
 
 }  // namespace egress::net

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "net/ConnectionHandler.h"
 #include "platform/engine/App.h"
@@ -20,6 +21,14 @@ bool IsBlank(const std::string& text) {
                      [](unsigned char c) { return std::isspace(c) != 0; });
 }
 }  // namespace
+
+void OnlineMenu::Awake() {
+  auto* gm = core::GameManager::Instance(app());
+  gm->tutorialMode = false;
+  gm->IsOfflineMode = false;
+  gm->ghostMode = false;
+  gm->privateRoom = false;
+}
 
 net::ConnectionHandler* OnlineMenu::Handler() {
   if (!connectionHandler) connectionHandler = app().FindObjectOfType<net::ConnectionHandler>();

@@ -15,6 +15,7 @@ namespace egress::ui {
 
 // The start menu's online buttons: going online with the typed (or stored) name, the
 // level buttons and the random-room button, each handed to the scene's ConnectionHandler.
+// Entering the menu starts from online, non-tutorial, non-ghost, public settings.
 class OnlineMenu : public Component {
  public:
   // Found in the scene when not set.
@@ -27,6 +28,9 @@ class OnlineMenu : public Component {
   void GoOnline();
   void SetMap(int levelNumber);
   void JoinRandomRoom();
+
+ protected:
+  void Awake() override;
 
  private:
   net::ConnectionHandler* Handler();

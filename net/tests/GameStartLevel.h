@@ -1,16 +1,21 @@
 #pragma once
 
 // The files of a small level for game-start tests: a start menu with the connection
-// handler, and "Level0" with a registry, two spawn areas, a waiting area, the queue with its
-// view, the avatar spawn and the display lines; and the player's avatar.
+// handler, the online buttons and the two room-name inputs; "Level0" with a registry, two
+// spawn areas, a waiting area, the queue with its view, the avatar spawn and the display
+// lines; and the player's avatar.
 namespace egress::net::testing {
 
 inline constexpr int Level0Number = 9;  // any number past the table plays "Level0"
 
 inline constexpr const char* BuildList = R"({"scenes": ["StartMenu", "Level0"]})";
 inline constexpr const char* StartMenu = R"({"scene": "StartMenu", "objects": [
-  {"name": "Menu", "components": [{"type": "ConnectionHandler", "loading": "Menu/Loading"}],
-   "children": [{"name": "Loading", "active": false}]}
+  {"name": "Menu", "components": [{"type": "ConnectionHandler", "loading": "Menu/Loading",
+     "createRoomNameTxt": "Menu/CreateName", "joinRoomNameTxt": "Menu/JoinName"},
+     {"type": "OnlineMenu"}],
+   "children": [{"name": "Loading", "active": false},
+                {"name": "CreateName", "components": [{"type": "Text"}]},
+                {"name": "JoinName", "components": [{"type": "Text"}]}]}
 ]})";
 inline constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
   {"name": "Registry", "components": [{"type": "ReferenceHolder",

@@ -55,6 +55,18 @@ class GameStart : public ::testing::Test {
     menu.SetMap(Level0Number);
     menu.JoinRandomRoom();
   }
+  // The same with a room name: the create button, or the join button.
+  void JoinPrivate(GameScenario::Device& d, const std::string& room, bool create) {
+    App::Scope scope(*d.app);
+    ConnectionHandler& menu = Menu(d);
+    menu.InitConnection(false, d.name);
+    menu.SetMap(Level0Number);
+    (create ? menu.createRoomNameTxt : menu.joinRoomNameTxt)->text = room;
+    if (create)
+      menu.CreatePrivateRoom();
+    else
+      menu.JoinPrivateRoom();
+  }
   bool InLevel(GameScenario::Device& d) {
     return d.Room().InRoom() && d.app->scenes().GetActiveScene().name == "Level0" && world(d) &&
            world(d)->character;
@@ -84,6 +96,24 @@ class GameStart : public ::testing::Test {
     for (auto* a : d.app->FindObjectsOfType<world::AvatarNetworkLink>())
       out.push_back(a->transform().position());
     return out;
+  }
+  // After a game the player goes back to the start menu the way the pause menu and the
+  // exit take it there: the connection closes and the menu loads again.
+  void BackToMenu(GameScenario::Device& d) {
+    {
+      App::Scope scope(*d.app);
+      d.Room().Disconnect();
+      ASSERT_TRUE(d.app->scenes().LoadScene("StartMenu"));
+    }
+    game.RunFor(0.5);
+    ASSERT_EQ(d.app->scenes().GetActiveScene().name, "StartMenu");
+    ASSERT_FALSE(d.Room().InRoom());
+  }
+  void PlayOffline(GameScenario::Device& d) {
+    App::Scope scope(*d.app);
+    ConnectionHandler& menu = Menu(d);
+    menu.SetMap(Level0Number);
+    menu.InitConnection(true, "Player");
   }
   static const char* SpawnArea(GameScenario::Device& d) {
     App::Scope scope(*d.app);
@@ -185,6 +215,79 @@ TEST_F(GameStart, WhenTheMasterLeavesDuringTheCountdownTheNextOneStartsOnTheSame
   EXPECT_LT(game[1].Room().ServerTime(), st + 0.5);
   ASSERT_TRUE(game.RunUntil([&] { return Queue(game[2])->hasGameStarted; }, 2));
 }
+
+// Every game of a run starts from the start menu and reaches a room, whatever the game
+// before it was.
+TEST_F(GameStart, OneDevicePlaysGameAfterGameAndReachesARoomEachTime) {
+  GameScenario::Device& d = Player("solo");
+  const bool online[] = {true, true, false};
+  for (size_t i = 0; i < std::size(online); ++i) {
+    SCOPED_TRACE("game " + std::to_string(i + 1) + (online[i] ? ", online" : ", offline"));
+    if (online[i])
+      JoinRandom(d);
+    else
+      PlayOffline(d);
+    ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10));
+    EXPECT_EQ(d.Room().OfflineMode(), !online[i]);
+    EXPECT_EQ(d.Room().CurrentRoom()->name == "Offline", !online[i]);
+    BackToMenu(d);
+  }
+}
+
+TEST_F(GameStart, EnteringTheMenuAgainStartsFromOnlinePublicSettings) {
+  GameScenario::Device& d = Player("p");
+  App::Scope scope(*d.app);
+  auto* gm = core::GameManager::Instance();
+  // What a ghost-mode tutorial and a private room leave behind.
+  gm->tutorialMode = gm->ghostMode = gm->IsOfflineMode = gm->privateRoom = true;
+  ASSERT_TRUE(d.app->scenes().LoadScene("StartMenu"));
+  EXPECT_FALSE(gm->tutorialMode);
+  EXPECT_FALSE(gm->ghostMode);
+  EXPECT_FALSE(gm->IsOfflineMode);
+  EXPECT_FALSE(gm->privateRoom);
+}
+
+// A public room is closed to newcomers once its game has started, whatever private room
+// the player played or tried before.
+enum class BeforeRandomGame { PrivateGameThenMenu, RefusedPrivateJoin };
+class RandomGameAfterAPrivateRoom : public GameStart,
+                                    public ::testing::WithParamInterface<BeforeRandomGame> {};
+
+TEST_P(RandomGameAfterAPrivateRoom, ClosesItsRoomAtTheStart) {
+  bool refused = GetParam() == BeforeRandomGame::RefusedPrivateJoin;
+  if (refused) {
+    // A one-seat private room that is already taken.
+    GameScenario::Device& owner = Player("owner");
+    core::GameManager::Instance(*owner.app)->_maxPlayers = 1;
+    JoinPrivate(owner, "cellar", true);
+    ASSERT_TRUE(game.RunUntil([&] { return InLevel(owner); }, 10));
+  }
+  GameScenario::Device& d = Player("p");
+  core::GameManager::Instance(*d.app)->_countDownTime = 3;
+  JoinPrivate(d, "cellar", false);
+  if (refused) {
+    ASSERT_TRUE(game.RunUntil([&] { return d.app->log().Contains("Room creation failed"); }, 10));
+  } else {
+    ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10));
+    BackToMenu(d);
+  }
+  JoinRandom(d);
+  ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10));
+  ASSERT_NE(d.Room().CurrentRoom()->name, "cellar");
+  ASSERT_TRUE(game.RunUntil([&] { return Queue(d)->hasGameStarted; }, 10));
+  game.RunFor(0.5);
+  EXPECT_FALSE(d.Room().CurrentRoom()->options.isVisible);
+  EXPECT_FALSE(d.Room().CurrentRoom()->options.isOpen) << "a public room closes at the start";
+}
+
+INSTANTIATE_TEST_SUITE_P(Before, RandomGameAfterAPrivateRoom,
+                         ::testing::Values(BeforeRandomGame::PrivateGameThenMenu,
+                                           BeforeRandomGame::RefusedPrivateJoin),
+                         [](const auto& param) {
+                           return param.param == BeforeRandomGame::PrivateGameThenMenu
+                                      ? "PrivateGameThenMenu"
+                                      : "RefusedPrivateJoin";
+                         });
 
 TEST_F(GameStart, WithoutTheCountdownAvatarsStartInTheLevel) {
   GameScenario::Device& d = Player("solo", false);
