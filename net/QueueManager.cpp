@@ -68,7 +68,8 @@ Routine QueueManager::WaitForRoom() {
 
 void QueueManager::Update() {
   auto& service = room::RoomService::Of(app());
-  if (!service.IsConnected() || !service.InRoom() || ClosedRoom) return;
+  if (!service.IsConnected() || !service.InRoom()) return;
+  if (ClosedRoom && !MustStartGame()) return;
   if (service.IsMasterClient()) {
     double now = ServerTime();
     if (isCountDownEnabled) {
@@ -79,6 +80,14 @@ void QueueManager::Update() {
   }
   const room::RoomInfo* current = service.CurrentRoom();
   if (current && !current->options.isOpen) ClosedRoom = true;
+}
+
+// A closed room stops this peer's frames, but a master still starts a game that has not
+// started: in a later level the room is closed from the first one, so every other peer
+// stops in its first frame there, and a master lost before its own first frame would
+// otherwise leave them all in the waiting area.
+bool QueueManager::MustStartGame() const {
+  return isCountDownEnabled && !hasGameStarted && room::RoomService::Of(app()).IsMasterClient();
 }
 
 void QueueManager::MasterCountDown(double now) {

@@ -45,6 +45,7 @@ class QueueManager : public room::RoomCallbackComponent {
  private:
   Routine WaitForRoom();
   Routine TeleportPlayer();
+  bool MustStartGame() const;
   void MasterCountDown(double now);
   void MasterCloseTimer(double now);
   double ServerTime() const;

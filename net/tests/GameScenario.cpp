@@ -59,7 +59,7 @@ void GameScenario::Step(double dt) {
   net_.SetTime(now_);
   server_->Service(now_);
   for (auto& d : devices_)
-    d->app->Step(dt);
+    if (!d->frozen) d->app->Step(dt);
   for (auto& w : watchers_)
     w();
 }

@@ -24,6 +24,7 @@ class GameScenario {
     std::unique_ptr<room::ClientTransport> transport;  // outlives the App that uses it
     std::unique_ptr<App> app;
     RecordingAnalytics* analytics = nullptr;
+    bool frozen = false;
     room::RoomService& Room() { return room::RoomService::Of(*app); }
     // Whether the device reported this analytics event (with this parameter value, if given).
     bool Reported(const std::string& event, std::optional<int64_t> value = std::nullopt) const;
@@ -40,6 +41,9 @@ class GameScenario {
   size_t Count() const { return devices_.size(); }
   // Takes a device off the network at once, as a phone that lost its connection would.
   void Drop(size_t index);
+  // Stops a device's frames, as a phone that hung would: it sends nothing more, and the
+  // room finds out by its time-out.
+  void Freeze(size_t index) { devices_[index]->frozen = true; }
 
   // One frame of every device (and the server) of dt seconds.
   void Step(double dt = 1.0 / 60);

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // The files of a small level for game-start tests: a start menu with the connection
 // handler, the online buttons and the two room-name inputs; "Level0" with a registry, two
 // spawn areas, a waiting area, the queue with its view, the avatar spawn and the display
-// lines; and the player's avatar.
+// lines; the same level under another scene name, for a level change; and the player's
+// avatar.
 namespace egress::net::testing {
 
 inline constexpr int Level0Number = 9;  // any number past the table plays "Level0"
 
-inline constexpr const char* BuildList = R"({"scenes": ["StartMenu", "Level0"]})";
+inline constexpr const char* BuildList = R"({"scenes": ["StartMenu", "Level0", "CaveSystem"]})";
 inline constexpr const char* StartMenu = R"({"scene": "StartMenu", "objects": [
   {"name": "Menu", "components": [{"type": "ConnectionHandler", "loading": "Menu/Loading",
      "createRoomNameTxt": "Menu/CreateName", "joinRoomNameTxt": "Menu/JoinName"},
@@ -41,6 +45,15 @@ inline constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
     {"name": "Count", "active": false, "components": [{"type": "Text"}]}
   ]}
 ]})";
+// "Level0" under another scene name: the level the master loads next.
+inline std::string LevelNamed(std::string_view scene) {
+  std::string text = Level0;
+  const std::string_view name = R"("scene": "Level0")";
+  text.replace(text.find(name), name.size(), R"("scene": ")" + std::string(scene) + "\"");
+  return text;
+}
+inline constexpr const char* NextLevel = "CaveSystem";
+
 inline constexpr const char* Avatar =
     R"({"template": "PlayerAvatar", "object": {"name": "PlayerAvatar",
   "tag": "Player", "components": [{"type": "NetworkView"}, {"type": "NetworkedTransform"},

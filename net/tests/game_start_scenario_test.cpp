@@ -32,6 +32,7 @@ class GameStart : public ::testing::Test {
     game.Dir().Write("levels/build_list.json", BuildList);
     game.Dir().Write("levels/StartMenu.json", StartMenu);
     game.Dir().Write("levels/Level0.json", Level0);
+    game.Dir().Write(std::string("levels/") + NextLevel + ".json", LevelNamed(NextLevel));
     game.Dir().Write("levels/templates/PlayerAvatar.json", Avatar);
     game.OnStep([this] { WatchCounts(); });
   }
@@ -67,8 +68,8 @@ class GameStart : public ::testing::Test {
     else
       menu.JoinPrivateRoom();
   }
-  bool InLevel(GameScenario::Device& d) {
-    return d.Room().InRoom() && d.app->scenes().GetActiveScene().name == "Level0" && world(d) &&
+  bool InLevel(GameScenario::Device& d, const std::string& scene = "Level0") {
+    return d.Room().InRoom() && d.app->scenes().GetActiveScene().name == scene && world(d) &&
            world(d)->character;
   }
   static world::ReferenceHolder* world(GameScenario::Device& d) {
@@ -214,6 +215,42 @@ TEST_F(GameStart, WhenTheMasterLeavesDuringTheCountdownTheNextOneStartsOnTheSame
   EXPECT_GE(game[1].Room().ServerTime(), st) << "on the time the first master published";
   EXPECT_LT(game[1].Room().ServerTime(), st + 0.5);
   ASSERT_TRUE(game.RunUntil([&] { return Queue(game[2])->hasGameStarted; }, 2));
+}
+
+// In a later level the room is already closed, so the peers that are not master stop
+// their frames at once; when the master is lost before its own first frame there, the
+// next master still has to start the game.
+TEST_F(GameStart, TheNextMasterStartsALaterLevelWhoseMasterWasLostAsItLoaded) {
+  for (int i = 0; i < 3; ++i) {
+    GameScenario::Device& d = Player("p" + std::to_string(i + 1));
+    JoinRandom(d);
+    ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10));
+  }
+  ASSERT_TRUE(game.RunUntil([&] { return Queue(game[2])->hasGameStarted; }, 40));
+  game.RunFor(3.5);
+  ASSERT_FALSE(game[1].Room().CurrentRoom()->options.isOpen);
+
+  // The master takes everybody to the next level and hangs before its first frame there.
+  {
+    App::Scope scope(*game[0].app);
+    ASSERT_TRUE(game[0].Room().LoadLevel(NextLevel));
+    game[0].Room().SendAllOutgoingCommands();
+  }
+  game.Freeze(0);
+  for (size_t i : {1u, 2u})
+    ASSERT_TRUE(game.RunUntil([&] { return InLevel(game[i], NextLevel); }, 5)) << game[i].name;
+  game.RunFor(1);
+  EXPECT_TRUE(Queue(game[1])->ClosedRoom) << "the room was closed in the first level";
+  ASSERT_TRUE(game.RunUntil([&] { return game[1].Room().IsMasterClient(); }, 20));
+  for (size_t i : {1u, 2u})
+    ASSERT_TRUE(game.RunUntil([&] { return Queue(game[i])->hasGameStarted; }, 5)) << game[i].name;
+  game.RunFor(3.5);
+  for (size_t i : {1u, 2u}) {
+    GameScenario::Device& d = game[i];
+    Vector3 mine = world(d)->character->transform().position();
+    // Levels other than "Level0" start every player in their first spawn area.
+    EXPECT_TRUE(Inside(d, "Spawn0", mine)) << d.name << " at " << mine;
+  }
 }
 
 // Every game of a run starts from the start menu and reaches a room, whatever the game
