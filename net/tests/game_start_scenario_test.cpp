@@ -257,7 +257,7 @@ TEST_F(GameStart, TheNextMasterStartsALaterLevelWhoseMasterWasLostAsItLoaded) {
 // before it was.
 TEST_F(GameStart, OneDevicePlaysGameAfterGameAndReachesARoomEachTime) {
   GameScenario::Device& d = Player("solo");
-  const bool online[] = {true, true, false};
+  const bool online[] = {true, true, false, false, true};
   for (size_t i = 0; i < std::size(online); ++i) {
     SCOPED_TRACE("game " + std::to_string(i + 1) + (online[i] ? ", online" : ", offline"));
     if (online[i])
