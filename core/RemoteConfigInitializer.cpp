@@ -20,6 +20,17 @@ remoteconfig::RemoteConfig& Service(App& app) {
 remoteconfig::ConfigValue Boxed(const GameManager& gm, const Tunable& t) {
   return std::visit([&gm](auto field) { return remoteconfig::ConfigValue(gm.*field); }, t.field);
 }
+
+// A continuation of the service that runs fn on the component only if it still exists
+// when the answer comes: the start menu may be gone by then (a fetch waits up to its
+// time-out), and nothing of a gone menu's sequence is done or applied.
+template <class F>
+auto WhileHere(RemoteConfigInitializer* component, F fn) {
+  return [here = Ref<RemoteConfigInitializer>(component), fn = std::move(fn)](auto&&... result) {
+    if (RemoteConfigInitializer* self = here.Get())
+      fn(*self, std::forward<decltype(result)>(result)...);
+  };
+}
 }  // namespace
 
 void RemoteConfigInitializer::Start() {
@@ -27,15 +38,16 @@ void RemoteConfigInitializer::Start() {
   if (app().device().Reachability() == InternetReachability::NotReachable ||
       gm->IsRemoteConfigInitialized)
     return;  // the next visit of the start menu tries again
-  Service(app()).CheckDependencies([this](remoteconfig::DependencyStatus status) {
-    dependencyStatus = status;
-    if (status == remoteconfig::DependencyStatus::Available) {
-      SetDefaults();
-    } else {
-      log().Error(std::string("Could not resolve all RemoteConfig dependencies: ") +
-                  remoteconfig::DependencyStatusName(status));
-    }
-  });
+  Service(app()).CheckDependencies(
+      WhileHere(this, [](RemoteConfigInitializer& self, remoteconfig::DependencyStatus status) {
+        self.dependencyStatus = status;
+        if (status == remoteconfig::DependencyStatus::Available) {
+          self.SetDefaults();
+        } else {
+          self.log().Error(std::string("Could not resolve all RemoteConfig dependencies: ") +
+                           remoteconfig::DependencyStatusName(status));
+        }
+      }));
 }
 
 void RemoteConfigInitializer::SetDefaults() {
@@ -43,15 +55,19 @@ void RemoteConfigInitializer::SetDefaults() {
   remoteconfig::ConfigValues defaults;
   for (std::string_view key : TunableDefaultOrder)
     defaults.emplace(std::string(key), Boxed(*gm, *FindTunable(key)));
-  Service(app()).SetDefaults(std::move(defaults), [this] {
-    log().Info("RemoteConfig configured and ready!");
-    FetchDataAsync();
-  });
+  Service(app()).SetDefaults(std::move(defaults),
+                             WhileHere(this, [](RemoteConfigInitializer& self) {
+                               self.log().Info("RemoteConfig configured and ready!");
+                               self.FetchDataAsync();
+                             }));
 }
 
 void RemoteConfigInitializer::FetchDataAsync() {
   log().Info("Fetching data...");
-  Service(app()).Fetch(0, [this](const remoteconfig::FetchResult& task) { FetchComplete(task); });
+  Service(app()).Fetch(
+      0, WhileHere(this, [](RemoteConfigInitializer& self, const remoteconfig::FetchResult& task) {
+        self.FetchComplete(task);
+      }));
 }
 
 void RemoteConfigInitializer::FetchComplete(const remoteconfig::FetchResult& task) {
@@ -79,11 +95,11 @@ void RemoteConfigInitializer::FetchComplete(const remoteconfig::FetchResult& tas
         log().Info("Fetch failed for unknown reason");
       break;
     case FetchStatus::Success:
-      config.Activate([this](bool) {
-        log().Info("Remote data loaded and ready (last fetch time " +
-                   remoteconfig::FormatTime(Service(app()).Info().lastFetchTime) + ").");
-        SetRemoteValues();
-      });
+      config.Activate(WhileHere(this, [](RemoteConfigInitializer& self, bool) {
+        self.log().Info("Remote data loaded and ready (last fetch time " +
+                        remoteconfig::FormatTime(Service(self.app()).Info().lastFetchTime) + ").");
+        self.SetRemoteValues();
+      }));
       break;
     case FetchStatus::NoFetchYet:
       break;

@@ -13,6 +13,7 @@
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/remoteconfig/ConfigServer.h"
 #include "platform/remoteconfig/RemoteConfig.h"
+#include "platform/remoteconfig/tests/ConfigTestSupport.h"
 #include "platform/services/PlatformServices.h"
 
 namespace egress::core {
@@ -27,6 +28,8 @@ EGRESS_REGISTER_COMPONENT(UpdatePrompt) {}
 
 namespace {
 
+using remoteconfig::testing::RawServer;
+using remoteconfig::testing::StepUntil;
 using testing::TempDir;
 using testing::TestOptions;
 
@@ -69,18 +72,26 @@ class RemoteTunables : public ::testing::Test {
     GameManager* gm = nullptr;
   };
   Run Start(const std::string& name = "phone") {
+    Run run = Open(name, server->Address());
+    Settle(run);
+    return run;
+  }
+  // The device with the start menu loaded and its first frame not yet run; its preference
+  // store is the one every run shares unless a store of its own is named.
+  Run Open(const std::string& name, const std::string& address, const std::string& store = {}) {
     Run run;
-    run.app = std::make_unique<App>(TestOptions(dir, name));
+    AppOptions options = TestOptions(dir, name);
+    if (!store.empty()) options.dataDirectory = dir.path() / store;
+    run.app = std::make_unique<App>(options);
     App& app = *run.app;
     App::Scope scope(app);
     app.log().StartCapture();
     auto prompt = std::make_unique<RecordingRatingPrompt>();
     run.prompt = prompt.get();
     app.Service<PlatformServices>().Use(std::move(prompt));
-    app.Service<remoteconfig::RemoteConfig>().SetAddress(server->Address());
+    app.Service<remoteconfig::RemoteConfig>().SetAddress(address);
     run.gm = GameManager::Instance();
     EXPECT_TRUE(app.scenes().LoadScene("StartMenu"));
-    Settle(run);
     return run;
   }
   static void Settle(Run& run) {
@@ -154,6 +165,48 @@ TEST_F(RemoteTunables, ASecondVisitOfTheStartMenuDoesNotFetchAgain) {
     run.app->Step(0.016);
   EXPECT_EQ(server->RequestCount(), requests);
   EXPECT_EQ(run.prompt->requests, 1);
+}
+
+// The start menu goes (the offline start loads a level 2 s after the button) while the
+// service still works for it; what the service answers then finds the menu gone.
+TEST_F(RemoteTunables, AStartMenuGoneWhileTheServiceWorksIsLeftAloneAndTheNextVisitApplies) {
+  dir.Write("levels/build_list.json", R"({"scenes": ["StartMenu", "Elsewhere"]})");
+  dir.Write("levels/Elsewhere.json", R"({"scene": "Elsewhere", "objects": []})");
+  struct Moment {
+    const char* name;
+    std::function<bool(App&)> reached;
+    int fetchesAsked;  // by the menu before it went
+  };
+  const Moment moments[] = {
+      {"registering the defaults", [](App&) { return true; }, 0},
+      {"fetching", [](App& app) { return app.log().Contains("Fetching data..."); }, 1},
+      {"activating", [](App& app) { return app.log().Contains("Fetch completed successfully!"); },
+       1},
+  };
+  for (const Moment& moment : moments) {
+    SCOPED_TRACE(moment.name);
+    RawServer slow({200, R"({"values": {"MaxPlayers": 6, "IsAccessible": true}})", "", 0.3});
+    Run run = Open(moment.name, slow.Address(), moment.name);
+    App& app = *run.app;
+    App::Scope scope(app);
+    app.Step(0.016);
+    ASSERT_TRUE(StepUntil(app, [&] { return moment.reached(app); }));
+    ASSERT_TRUE(app.scenes().LoadScene("Elsewhere"));
+    // Long enough for the service to answer whatever it was asked before the menu went.
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    StepUntil(app, [&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_FALSE(run.gm->IsRemoteConfigInitialized);
+    EXPECT_EQ(run.gm->MaxPlayers(), 4);
+    EXPECT_FALSE(preferences::AccessGranted.Load(app.prefs()));
+    EXPECT_EQ(slow.Requests(), moment.fetchesAsked) << "nothing more was done for the menu";
+
+    // Nothing was applied, so the next visit runs the whole sequence again.
+    ASSERT_TRUE(app.scenes().LoadScene("StartMenu"));
+    Settle(run);
+    EXPECT_TRUE(run.gm->IsRemoteConfigInitialized);
+    EXPECT_EQ(run.gm->MaxPlayers(), 6);
+    EXPECT_TRUE(preferences::AccessGranted.Load(app.prefs()));
+  }
 }
 
 TEST_F(RemoteTunables, WithoutInternetNothingIsFetchedAndBuiltInValuesServe) {

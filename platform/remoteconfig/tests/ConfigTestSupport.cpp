@@ -1,8 +1,7 @@
 #include "platform/remoteconfig/tests/ConfigTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <httplib.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
