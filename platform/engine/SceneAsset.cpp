@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/FormatVersion.h"
 
 namespace egress {
 
@@ -40,6 +41,11 @@ std::shared_ptr<SceneAsset> SceneAsset::Parse(std::string_view text, std::string
     context.Problem("expected an object with \"scene\" or \"template\" at the top");
     return nullptr;
   }
+  // A newer format may mean anything: nothing of the file is read.
+  if (auto problem = CheckFormatVersion(doc, SceneFormatVersion); !problem.empty()) {
+    context.Problem(problem);
+    return nullptr;
+  }
   auto asset = std::make_shared<SceneAsset>();
   asset->file = std::move(fileName);
   bool ok = true;
@@ -64,6 +70,8 @@ std::shared_ptr<SceneAsset> SceneAsset::Parse(std::string_view text, std::string
         ok = false;
       }
       asset->objects = value;
+    } else if (key == "format") {
+      // checked above
     } else if (key == "settings") {
       if (!value.is_object()) {
         context.Problem("\"settings\" must be an object");

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.h"
+#include "platform/engine/FormatVersion.h"
 #include "platform/engine/SceneBuilder.h"
 
 namespace egress {
@@ -26,6 +27,8 @@ bool SceneManager::LoadBuildList(const std::filesystem::path& file, std::string*
   } catch (const nlohmann::json::exception& e) {
     return fail(std::string("malformed JSON: ") + e.what());
   }
+  if (auto problem = CheckFormatVersion(doc, BuildListFormatVersion); !problem.empty())
+    return fail(problem);
   auto scenes = doc.is_object() ? doc.find("scenes") : doc.end();
   if (!doc.is_object() || scenes == doc.end() || !scenes->is_array())
     return fail("expected {\"scenes\": [name, ...]}");

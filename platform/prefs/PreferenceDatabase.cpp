@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace egress::prefs {
@@ -116,6 +117,8 @@ PreferenceDatabase::~PreferenceDatabase() {
 
 DatabaseStatus PreferenceDatabase::Configure(bool inMemory) {
   sqlite3_busy_timeout(connection, static_cast<int>(BusyTimeout.count()));
+  // Before anything that could write: a newer game's file stays exactly as it is.
+  if (auto status = CheckFormatVersion(); !status.Ok()) return status;
   if (!inMemory) {
     if (sqlite3_db_readonly(connection, "main") == 1) {
       return {SQLITE_READONLY, "the file cannot be written"};
@@ -134,6 +137,20 @@ DatabaseStatus PreferenceDatabase::Configure(bool inMemory) {
   if (auto status = Prepare(UpsertSql, upsert); !status.Ok()) return status;
   if (auto status = Prepare(SelectSql, select); !status.Ok()) return status;
   return Prepare(ExistsSql, exists);
+}
+
+DatabaseStatus PreferenceDatabase::CheckFormatVersion() {
+  std::string text;
+  if (auto status = Execute("PRAGMA user_version", &text); !status.Ok()) return status;
+  const int version = std::atoi(text.c_str());
+  if (version > PreferenceFormatVersion) {
+    return {DatabaseStatus::NewerFormatCode, "format " + std::to_string(version) +
+                                                 " is newer than this build reads (up to " +
+                                                 std::to_string(PreferenceFormatVersion) +
+                                                 "); a newer version of the game wrote it"};
+  }
+  if (version == PreferenceFormatVersion) return {};
+  return Execute(("PRAGMA user_version = " + std::to_string(PreferenceFormatVersion)).c_str());
 }
 
 DatabaseStatus PreferenceDatabase::Prepare(const char* sql, Statement& out) {

@@ -26,7 +26,16 @@ struct DatabaseStatus {
   bool Broken() const;
   // Another process holds the file, or memory or disk ran out: the file itself is sound.
   bool Transient() const;
+  // A newer version of the game wrote the file: it is sound, and this build must not touch it.
+  bool NewerFormat() const { return code == NewerFormatCode; }
+
+  // Outside SQLite's result codes, which are all positive.
+  static constexpr int NewerFormatCode = -1;
 };
+
+// The version of the preference table's layout this build reads and writes, kept in the
+// file's user_version. A file of version 0 predates the number and has the layout of 1.
+inline constexpr int PreferenceFormatVersion = 1;
 
 // A row as it stands in the file; the caller checks it against the type it asked for.
 struct StoredValue {
@@ -68,6 +77,7 @@ class PreferenceDatabase {
   DatabaseStatus Configure(bool inMemory);
   DatabaseStatus Prepare(const char* sql, Statement& out);
   DatabaseStatus Execute(const char* sql, std::string* firstColumn = nullptr);
+  DatabaseStatus CheckFormatVersion();
   DatabaseStatus Step(sqlite3_stmt* statement, bool& hasRow);
   DatabaseStatus Fail(int code) const;
   int BindKey(sqlite3_stmt* statement, std::string_view file, std::string_view key);

@@ -106,8 +106,10 @@ void PreferenceStore::Connect() {
   DatabaseStatus status;
   database = PreferenceDatabase::Open(databasePath, status);
   if (database) return;
-  // A locked or full file is left as it is; only a file SQLite cannot use is set aside.
-  if (status.Transient() || !fs::exists(fs::symlink_status(databasePath, code))) {
+  // A locked or full file is left as it is, and so is one a newer game wrote (an older build
+  // would lose what it keeps); only a file SQLite cannot use is set aside.
+  if (status.Transient() || status.NewerFormat() ||
+      !fs::exists(fs::symlink_status(databasePath, code))) {
     UseMemory("Cannot open the preference database " + databasePath.string() + ": " +
               status.message);
     return;

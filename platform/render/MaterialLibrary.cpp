@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.h"
+#include "platform/engine/FormatVersion.h"
 
 namespace egress {
 
@@ -15,6 +16,10 @@ bool MaterialLibrary::Load(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   Json root = Json::parse(in, nullptr, false);
+  if (auto problem = CheckFormatVersion(root, MaterialFormatVersion); !problem.empty()) {
+    app_.log().Error(file.string() + ": " + problem + "; no material of it is used");
+    return true;
+  }
   auto list = root.is_object() ? root.find("materials") : root.end();
   if (list == root.end() || !list->is_object()) {
     app_.log().Error(file.string() + ": expected {\"materials\": {name: material, ...}}");

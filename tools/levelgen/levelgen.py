@@ -38,13 +38,16 @@ BUILD_LIST = [
     ("Tutorial", levels_b.tutorial),
 ]
 
+# The version of the build list's format the engine reads; the file names it in "format".
+BUILD_LIST_FORMAT = 1
+
 # The files this tool owns below levels/; others there are left alone.
 GENERATED_DIRS = ("", "templates")
 
 
 def files(only=None):
     """Relative path -> text of every file the tool writes."""
-    out = {"build_list.json": json.dumps({"scenes": [n for n, _ in BUILD_LIST]}, indent=2) + "\n",
+    out = {"build_list.json": json.dumps({"format": BUILD_LIST_FORMAT, "scenes": [n for n, _ in BUILD_LIST]}, indent=2) + "\n",
            "materials.json": materials_text()}
     for name, make in BUILD_LIST:
         if only is None or name in only:

@@ -119,5 +119,9 @@ def all_materials():
     return dict(sorted(table.items()))
 
 
+# The version of the material table's format the engine reads; the file names it in "format".
+MATERIAL_FORMAT = 1
+
+
 def materials_text():
-    return dumps({"materials": all_materials()}) + "\n"
+    return dumps({"format": MATERIAL_FORMAT, "materials": all_materials()}) + "\n"

@@ -175,8 +175,12 @@ def dumps(value, indent=0, width=100):
     return "[\n" + ",\n".join(items) + "\n" + " " * indent + "]"
 
 
+# The version of the scene file format the engine reads; files name it in "format".
+SCENE_FORMAT = 1
+
+
 def scene_text(name, objects, settings=None):
-    doc = {"scene": name}
+    doc = {"scene": name, "format": SCENE_FORMAT}
     if settings:
         doc["settings"] = clean(settings)
     doc["objects"] = [o.to_json() for o in objects]
@@ -184,4 +188,4 @@ def scene_text(name, objects, settings=None):
 
 
 def template_text(name, root):
-    return dumps({"template": name, "object": root.to_json()}) + "\n"
+    return dumps({"template": name, "format": SCENE_FORMAT, "object": root.to_json()}) + "\n"

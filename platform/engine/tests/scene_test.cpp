@@ -336,6 +336,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"NumberTooLarge",
                 R"({"scene": "S", "objects": [{"name": "A", "position": [5e999, 0, 0]}]})",
                 "bad.json: malformed JSON"},
+        BadFile{"NewerSceneFormat", R"({"scene": "S", "format": 2, "objects": []})",
+                "bad.json: format 2 is newer than this build reads (up to 1)"},
+        BadFile{"NewerTemplateFormat", R"({"template": "T", "format": 7, "object": {"name": "R"}})",
+                "bad.json: format 7 is newer than this build reads (up to 1)"},
+        BadFile{"FormatNotANumber", R"({"scene": "S", "format": "1", "objects": []})",
+                "\"format\" must be a whole number from 1, not \"1\""},
         BadFile{"NoName", R"({"objects": []})", "names neither a \"scene\" nor a \"template\""},
         BadFile{"UnknownTopKey", R"({"scene": "S", "objects": [], "lights": 1})",
                 "unknown key \"lights\" at the top"},
@@ -374,6 +380,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "object 'A': \"children\" must be an array"}),
     [](const auto& p) { return std::string(p.param.name); });
 #undef OBJ
+
+TEST_F(Scenes, ABuildListOfANewerFormatIsRefusedAndTheOldOneKept) {
+  const int before = app->scenes().BuildIndexOf("Level");
+  ASSERT_GE(before, 0);
+  dir.Write("levels/newer_build_list.json", R"({"format": 2, "scenes": ["Other"]})");
+  std::string error;
+  EXPECT_FALSE(app->scenes().LoadBuildList(dir.path() / "levels/newer_build_list.json", &error));
+  EXPECT_THAT(error, HasSubstr("newer_build_list.json: format 2 is newer than this build reads"));
+  EXPECT_EQ(app->scenes().BuildIndexOf("Level"), before);
+  EXPECT_EQ(app->scenes().BuildIndexOf("Other"), -1);
+
+  dir.Write("levels/versioned_build_list.json", R"({"format": 1, "scenes": ["Level"]})");
+  EXPECT_TRUE(app->scenes().LoadBuildList(dir.path() / "levels/versioned_build_list.json", &error))
+      << error;
+}
 
 TEST_F(Scenes, TemplateThatContainsItselfIsRefused) {
   dir.Write("levels/templates/Loop.json",

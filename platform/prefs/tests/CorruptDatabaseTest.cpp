@@ -255,6 +255,50 @@ TEST(PreferenceStoreFailureTest, ALastingFaultIsReportedOnceUntilTheStoreRecover
   EXPECT_TRUE(SetAsideFiles(folder.Path()).empty()) << "a sound file is never set aside";
 }
 
+TEST(PreferenceFormatTest, AFileOfANewerGameIsLeftUntouchedAndTheStoreKeepsToMemory) {
+  TestFolder folder;
+  fs::path file;
+  {
+    ErrorLog log;
+    PreferenceStore store(OptionsFor(folder.Path(), log));
+    store.SaveInt("Coins", 40);
+    file = store.DatabasePath();
+  }
+  EXPECT_EQ(testing::RunSql(file, "PRAGMA user_version"), std::to_string(PreferenceFormatVersion))
+      << "a new file names its format";
+  testing::RunSql(file, "PRAGMA user_version = " + std::to_string(PreferenceFormatVersion + 1));
+  const std::string before = ReadFile(file);
+
+  ErrorLog log;
+  PreferenceStore store(OptionsFor(folder.Path(), log));
+  EXPECT_TRUE(store.InMemory());
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_NE(log.lines[0].find("newer"), std::string::npos) << log.lines[0];
+  EXPECT_NE(log.lines[0].find(file.string()), std::string::npos) << log.lines[0];
+  store.SaveInt("Coins", 1);
+  EXPECT_EQ(store.LoadInt("Coins", -1), 1);
+  EXPECT_EQ(ReadFile(file), before) << "the newer game's file is not written";
+  EXPECT_TRUE(SetAsideFiles(folder.Path()).empty()) << "nor set aside";
+}
+
+TEST(PreferenceFormatTest, AFileFromBeforeVersionsIsReadAndStamped) {
+  TestFolder folder;
+  fs::path file;
+  {
+    ErrorLog log;
+    PreferenceStore store(OptionsFor(folder.Path(), log));
+    store.SaveInt("Coins", 40);
+    file = store.DatabasePath();
+  }
+  testing::RunSql(file, "PRAGMA user_version = 0");
+  ErrorLog log;
+  PreferenceStore store(OptionsFor(folder.Path(), log));
+  EXPECT_FALSE(store.InMemory());
+  EXPECT_EQ(store.LoadInt("Coins", -1), 40);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(testing::RunSql(file, "PRAGMA user_version"), std::to_string(PreferenceFormatVersion));
+}
+
 TEST(PreferenceStoreMemoryTest, AFolderThatCannotBeMadeLeavesAWorkingStoreInMemory) {
   TestFolder folder;
   WriteFile(folder.Path() / "plain-file", "a file where the folder should go");

@@ -117,6 +117,17 @@ TEST_F(MaterialTest, BrokenAndUnknownMaterialsAreReported) {
   EXPECT_TRUE(app.log().Contains("Unknown material 'Typo'"));
 }
 
+TEST(MaterialFormat, ATableOfANewerFormatIsNotReadAndSaysSo) {
+  TempDir dir;
+  dir.Write("levels/materials.json",
+            R"({"format": 2, "materials": {"Metal": {"color": [1, 0, 0, 1]}}})");
+  App app(TestOptions(dir));
+  app.log().StartCapture();
+  auto& library = app.Service<MaterialLibrary>();
+  EXPECT_FALSE(library.Contains("Metal")) << "nothing of a newer table is guessed at";
+  EXPECT_TRUE(app.log().Contains("materials.json: format 2 is newer than this build reads"));
+}
+
 TEST(MaterialRevision, EveryChangeRaisesIt) {
   Material m("m");
   uint64_t before = m.revision();
