@@ -11,6 +11,13 @@ class NetworkView;
 
 // What the game hears from the room service, on the App's main thread, in arrival
 // order. Every hook has an empty default; override the ones you need.
+//
+// Joining (creating and rejoining included): OnJoinedRoom runs as soon as the room is
+// joined (CurrentRoom() holds the room's whole state). Once the room's level is in place
+// (at once, or when the level being loaded has loaded) the state at join comes through
+// the change hooks: OnRoomPropertiesChanged with every room property, then
+// OnPlayerPropertiesChanged once per player that has properties, then the room's buffered
+// calls. A watcher of keys needs no other path to see the state a joiner finds.
 class RoomCallbacks {
  public:
   virtual ~RoomCallbacks() = default;

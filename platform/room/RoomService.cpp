@@ -328,10 +328,10 @@ void RoomService::OnSceneLoaded() {
   UpdateQueue();
 }
 
-void RoomService::ApplySnapshot() {
-  if (!pendingSnapshot_) return;
-  RoomJoined s = std::move(*pendingSnapshot_);
-  pendingSnapshot_.reset();
+void RoomService::SpawnSnapshotObjects() {
+  if (!pendingSnapshot_ || snapshotSpawned_) return;
+  snapshotSpawned_ = true;
+  const RoomJoined& s = *pendingSnapshot_;
   for (int32_t id : s.destroyedSceneViews) {
     if (NetworkView* v = FindView(id)) app_.Destroy(&v->gameObject());
   }
@@ -347,8 +347,35 @@ void RoomService::ApplySnapshot() {
     app_.Destroy(&v->gameObject());
   for (const auto& o : s.objects)
     Spawn(o);
+}
+
+void RoomService::ApplySnapshot() {
+  if (!pendingSnapshot_) return;
+  SpawnSnapshotObjects();
+  if (!snapshotAnnounced_) return;  // the rest follows OnJoinedRoom
+  RoomJoined s = std::move(*pendingSnapshot_);
+  pendingSnapshot_.reset();
+  NotifyJoinState();
+  if (!InRoom()) return;  // a target left or disconnected while it was told
   for (const auto& call : s.bufferedCalls)
     OnRpc(call);
+}
+
+void RoomService::NotifyJoinState() {
+  const RoomInfo* r = CurrentRoom();
+  if (!r) return;
+  Properties roomProperties = r->CustomProperties();
+  std::vector<Player> players;
+  for (const auto& [number, p] : r->players) {
+    if (!p.properties.empty()) players.push_back(p);
+  }
+  if (!roomProperties.empty()) {
+    Notify([&](RoomCallbacks& t) { t.OnRoomPropertiesChanged(roomProperties); });
+  }
+  for (const Player& p : players) {
+    if (!InRoom()) return;
+    Notify([&](RoomCallbacks& t) { t.OnPlayerPropertiesChanged(p, p.properties); });
+  }
 }
 
 // ---- What the client hears ----
@@ -368,18 +395,24 @@ void RoomService::OnJoinedLobby() {
 
 void RoomService::OnRoomSnapshot(const RoomJoined& snapshot) {
   pendingSnapshot_ = snapshot;
+  snapshotSpawned_ = snapshotAnnounced_ = false;
+  // Objects come before OnJoinedRoom, whose targets may make objects of their own.
   if (autoSync_ && !snapshot.level.empty() &&
       app_.scenes().GetActiveScene().name != snapshot.level) {
     BeginLevelLoad(snapshot.level);
   } else {
-    ApplySnapshot();
+    SpawnSnapshotObjects();
   }
 }
 
 void RoomService::OnJoinedRoom() {
   pendingOpen_.reset();
   pendingVisible_.reset();
+  snapshotAnnounced_ = true;
   Notify([](RoomCallbacks& t) { t.OnJoinedRoom(); });
+  // The room's state once its level is in place: at once, or when the level a target
+  // just asked for (or the room's level) has loaded.
+  if (!levelHold_) ApplySnapshot();
 }
 
 void RoomService::OnCreateRoomFailed(ErrorCode code, const std::string& message) {
@@ -395,6 +428,7 @@ void RoomService::OnJoinRandomFailed(ErrorCode code, const std::string& message)
 }
 
 void RoomService::OnLeftRoom() {
+  pendingSnapshot_.reset();
   pendingOpen_.reset();
   pendingVisible_.reset();
   DestroyLocalObjects();

@@ -170,7 +170,9 @@ class RoomService : public RoomClientListener {
   GameObject* Spawn(const ObjectInfo& info);
   GameObject* Create(const std::string& templateName, Vector3 position, Quaternion rotation,
                      Value::Array data, bool roomObject);
+  void SpawnSnapshotObjects();
   void ApplySnapshot();
+  void NotifyJoinState();
   void BeginLevelLoad(const std::string& level);
   void OnSceneLoaded();
   void UpdateQueue();
@@ -193,7 +195,10 @@ class RoomService : public RoomClientListener {
   std::vector<RoomCallbacks*> targets_;
   std::map<int32_t, NetworkView*> views_;
   std::optional<ObjectInfo> instantiating_;
+  // The joined room's state, applied once its level is in place.
   std::optional<RoomJoined> pendingSnapshot_;
+  bool snapshotSpawned_ = false;    // its objects exist
+  bool snapshotAnnounced_ = false;  // OnJoinedRoom has run
   std::string loadingLevel_;
   bool autoSync_ = false;
   bool queueRunning_ = true;

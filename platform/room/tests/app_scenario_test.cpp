@@ -46,18 +46,49 @@ class CallLog : public Component {
 
 EGRESS_REGISTER_COMPONENT(CallLog) {}
 
+// Records the property changes its level hears, one line per callback, as
+// "device:Watcher:room KEY VALUE, ..." or "device:Watcher:player N KEY VALUE, ...".
+class PropertyWatcher : public RoomCallbackComponent {
+ public:
+  void OnJoinedRoom() override { Note("joined"); }
+  void OnRoomPropertiesChanged(const Properties& changed) override {
+    Note("room " + Lines(changed));
+  }
+  void OnPlayerPropertiesChanged(const Player& p, const Properties& changed) override {
+    Note("player " + std::to_string(p.actorNumber) + " " + Lines(changed));
+  }
+
+ private:
+  static std::string Lines(const Properties& props) {
+    std::string out;
+    for (const auto& [k, v] : props)
+      out += (out.empty() ? "" : ", ") + k + " " + Describe(v);
+    return out;
+  }
+  void Note(const std::string& what) {
+    if (CallLog::journal) CallLog::journal->push_back(app().name() + ":Watcher:" + what);
+  }
+};
+
+EGRESS_REGISTER_COMPONENT(PropertyWatcher) {}
+
 namespace {
 
 using egress::testing::TempDir;
 using egress::testing::TestOptions;
 
-constexpr const char* BuildList = R"({"scenes": ["StartMenu", "Level0", "Poolrooms"]})";
+constexpr const char* BuildList =
+    R"({"scenes": ["StartMenu", "Level0", "Poolrooms", "CaveSystem"]})";
 constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
   {"name": "Queue", "components": [{"type": "NetworkView", "viewId": 5}, {"type": "CallLog"}]},
   {"name": "Lever", "components": [{"type": "NetworkView", "viewId": 6, "ownership": "Takeover"}]}
 ]})";
 constexpr const char* Poolrooms = R"({"scene": "Poolrooms", "objects": [
   {"name": "PoolQueue", "components": [{"type": "NetworkView", "viewId": 5}, {"type": "CallLog"}]}
+]})";
+constexpr const char* CaveSystem = R"({"scene": "CaveSystem", "objects": [
+  {"name": "Queue", "components": [{"type": "NetworkView", "viewId": 5}, {"type": "CallLog"}]},
+  {"name": "Watcher", "components": [{"type": "PropertyWatcher"}]}
 ]})";
 constexpr const char* Kitty = R"({"template": "Kitty", "object": {"name": "Kitty",
   "components": [{"type": "NetworkView", "ownership": "Takeover"}, {"type": "CallLog"}]}})";
@@ -116,6 +147,7 @@ class AppScenario : public ::testing::Test {
     dir.Write("levels/StartMenu.json", R"({"scene": "StartMenu", "objects": []})");
     dir.Write("levels/Level0.json", Level0);
     dir.Write("levels/Poolrooms.json", Poolrooms);
+    dir.Write("levels/CaveSystem.json", CaveSystem);
     dir.Write("levels/templates/Kitty.json", Kitty);
     roomserver::ServerConfig config;
     config.seed = 7;
@@ -218,6 +250,52 @@ TEST_F(AppScenario, LateJoinerFollowsLevelObjectsAndBufferedCalls) {
   EXPECT_EQ(copy->gameObject().transform().position(), Vector3(1, 0, 1));
   EXPECT_TRUE(kittyView->IsMine());
   EXPECT_FALSE(copy->IsMine());
+}
+
+// A joiner's level hears the room's and the players' properties as changes, once the
+// level is in place and before the room's buffered calls run; the joined callback came
+// first, before the level existed.
+TEST_F(AppScenario, JoinerHearsTheRoomsStateAsChangesOnceItsLevelIsUp) {
+  Device& a = Enter("a");
+  a.Room().LoadLevel("CaveSystem");
+  RunFor(0.2);
+  a.Room().SetRoomProperties({{"RedKey", Value(true)}, {"Fuse", Value(2)}});
+  a.Room().SetPlayerProperties({{"Skin", Value(3)}});
+  a.Room().FindView(5)->Rpc("StartGame", RpcTarget::ToAllBuffered);
+  RunFor(0.2);
+  journal.clear();
+
+  Device& b = Enter("b");
+  RunFor(0.3);
+  ASSERT_EQ(SceneOf(b), "CaveSystem");
+  EXPECT_EQ(Of("b"), (std::vector<std::string>{"Queue:Awake view 5",
+                                               "Watcher:room Fuse int 2, RedKey bool true",
+                                               "Watcher:player 1 Skin int 3", "Queue:StartGame"}));
+  EXPECT_EQ(b.heard.lines, (std::vector<std::string>{"connected", "joined", "room Fuse int 2",
+                                                     "room RedKey bool true"}));
+  EXPECT_TRUE(Of("a").empty()) << "the peers already in the room hear no replay";
+}
+
+// A device that rejoins with its level still up hears, after the joined callback, the
+// state the room reached while it was away.
+TEST_F(AppScenario, RejoinerHearsWhatChangedWhileItWasAway) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  a.Room().LoadLevel("CaveSystem");
+  RunFor(0.3);
+  ASSERT_EQ(SceneOf(b), "CaveSystem");
+  b.Room().Client().SetTimeoutMs(2000);
+  net.SetCut("b", true);
+  ASSERT_TRUE(RunUntil([&] { return !b.Room().IsConnected(); }, 5));
+  a.Room().SetRoomProperties({{"BlueKey", Value(true)}});
+  RunFor(0.2);
+  net.SetCut("b", false);
+  journal.clear();
+  ASSERT_TRUE(b.Room().ReconnectAndRejoin());
+  ASSERT_TRUE(RunUntil([&] { return b.Room().InRoom(); }, 5));
+  RunFor(0.2);
+  EXPECT_EQ(Of("b"),
+            (std::vector<std::string>{"Watcher:joined", "Watcher:room BlueKey bool true"}));
 }
 
 // The master loads the next level and calls into it at once: the other peer holds the
