@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
                RpcTarget::ToAllBuffered,
                0,
                {Value(int64_t(1) << 40), Value(uint8_t(3))}});
-  seed(Instantiate{Object(1001, true)});
+  seed(Instantiate{Object(1001, true), ""});
   seed(ViewSync{1001, {Value(egress::Quaternion(0, 0, 0, 1)), Value(2.0)}});
   RoomJoined joined;
   joined.name = "r";
@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   }
   AddMessage(s, 0, SetProperties{0, {{"st", Value(3.5)}}, {}});
   AddMessage(s, 1, SetProperties{2, {{"Hiding", Value(true)}}, {}});
-  AddMessage(s, 0, Instantiate{Object(1001, true)});
-  AddMessage(s, 1, Instantiate{Object(2001, false)});
+  AddMessage(s, 0, Instantiate{Object(1001, true), ""});
+  AddMessage(s, 1, Instantiate{Object(2001, false), ""});
   AddMessage(s, 0, SendRpc{5, "StartGame", RpcTarget::ToAllBuffered, 0, {}});
   AddMessage(s, 1, SendRpc{2001, "RPC_Sync", RpcTarget::ToOthersBuffered, 0, {Value(1)}});
   AddMessage(s, 2, RequestOwnership{1001});

@@ -227,9 +227,10 @@ struct SendRpc {
 
 struct Instantiate {
   ObjectInfo object;  // owner and creator are stamped by the server
+  std::string level;  // the level the creator is in; the object belongs to it
   template <class S>
   bool Serialize(S& s) {
-    return s.Object(object, "object");
+    return s.Object(object, "object") && s.String(level, MaxNameBytes, "level");
   }
 };
 

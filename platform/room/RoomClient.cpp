@@ -287,7 +287,7 @@ int32_t RoomClient::AllocateViewId() {
 bool RoomClient::Announce(const ObjectInfo& info) {
   if (!InRoom()) return false;
   objects_[info.viewId] = info;
-  return Send(room::Instantiate{info});
+  return Send(room::Instantiate{info, room_.level});
 }
 
 bool RoomClient::Destroy(int32_t viewId) {
@@ -324,8 +324,15 @@ bool RoomClient::SetMasterClient(int32_t actor) {
 
 bool RoomClient::SetLevel(const std::string& level) {
   if (!IsMasterClient()) return false;
-  room_.level = level;
+  StartLevel(level);
   return Send(room::SetLevel{level});
+}
+
+// The room's objects and the records of its scene views belong to the level before.
+void RoomClient::StartLevel(const std::string& level) {
+  room_.level = level;
+  objects_.clear();
+  sceneOwners_.clear();
 }
 
 bool RoomClient::SetRoomFlags(bool isOpen, bool isVisible) {
@@ -626,7 +633,7 @@ void RoomClient::Dispatch(AnyMessage& message, double now) {
   if (auto* m = std::get_if<ViewSynced>(&message))
     return L().OnViewSync(m->viewId, m->sender, m->stream);
   if (auto* m = std::get_if<LevelChanged>(&message)) {
-    room_.level = m->level;
+    StartLevel(m->level);
     return L().OnLevelChanged(m->level);
   }
   if (auto* m = std::get_if<RoomFlagsChanged>(&message)) {

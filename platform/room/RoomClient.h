@@ -91,6 +91,7 @@ class RoomClientListener {
   virtual void OnOwnershipTransferred(int32_t, int32_t, int32_t) {}
   virtual void OnOwnershipFailed(int32_t, int32_t) {}
   virtual void OnViewSync(int32_t, int32_t, const Value::Array&) {}
+  // A new level: the room's objects of the level before are gone (already forgotten here).
   virtual void OnLevelChanged(const std::string&) {}
   virtual void OnOperationFailed(MessageId, ErrorCode, const std::string&) {}
 };
@@ -160,6 +161,8 @@ class RoomClient {
   bool SendViewSync(int32_t viewId, const Value::Array& stream);
   // Applied by the server only if the master is still the one this client sees.
   bool SetMasterClient(int32_t actor);
+  // The master starts a level (the same one again too): the room's objects, buffered
+  // calls and scene-view records of the level before are gone, here and on every peer.
   bool SetLevel(const std::string& level);
   bool SetRoomFlags(bool isOpen, bool isVisible);
 
@@ -208,6 +211,7 @@ class RoomClient {
   void ApplyFailure(const OperationFailed& m);
   void Lost(DisconnectCause cause);
   void ResetRoom();
+  void StartLevel(const std::string& level);
   Player ToPlayer(const ActorInfo& info) const;
   void RunLocally(int32_t viewId, const std::string& method, const Value::Array& args, double now);
 

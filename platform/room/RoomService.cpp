@@ -292,7 +292,10 @@ bool RoomService::LoadLevel(const std::string& sceneName) {
     app_.log().Error("room service: level " + sceneName + " is not in the build list");
     return false;
   }
-  if (autoSync_ && IsMasterClient()) client_.SetLevel(sceneName);
+  if (autoSync_ && IsMasterClient()) {
+    client_.SetLevel(sceneName);
+    DestroyLocalObjects();  // they went with the room's level, even one kept across loads
+  }
   BeginLevelLoad(sceneName);
   return true;
 }
@@ -513,8 +516,11 @@ void RoomService::OnViewSync(int32_t viewId, int32_t sender, const Value::Array&
   v->ReadStream(stream);
 }
 
+// The master started a level (perhaps the one this device plays, afresh): the room's
+// objects went with the level before, and the scene's views start anew.
 void RoomService::OnLevelChanged(const std::string& level) {
-  if (autoSync_ && app_.scenes().GetActiveScene().name != level) BeginLevelLoad(level);
+  DestroyLocalObjects();
+  if (autoSync_) BeginLevelLoad(level);
 }
 
 void RoomService::OnOperationFailed(MessageId op, ErrorCode code, const std::string& message) {

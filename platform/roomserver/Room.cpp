@@ -370,6 +370,13 @@ void Room::OnInstantiate(int32_t sender, const room::Instantiate& m) {
                 "view " + std::to_string(object.viewId) + " already exists");
     return;
   }
+  // Made before its creator heard of the level change: the object went with its level.
+  if (m.level != level_) {
+    SendFailure(sender, MessageId::Instantiate, ErrorCode::InvalidOperation,
+                "view " + std::to_string(object.viewId) + " was made in level '" + m.level +
+                    "'; the room plays '" + level_ + "'");
+    return;
+  }
   if (object.isRoomObject && sender != master_) {
     SendFailure(sender, MessageId::Instantiate, ErrorCode::NotAllowed,
                 "only the master client creates room objects");
@@ -555,19 +562,17 @@ void Room::OnSetLevel(int32_t sender, const room::SetLevel& m) {
                 "only the master client chooses the level");
     return;
   }
-  if (m.level == level_) return;
+  // Everything networked belongs to the level it was made in, and every load by the
+  // master (of the same level too) starts one afresh: the objects of the level before go,
+  // player and room objects alike, with every buffered call and the records of the scene
+  // views. The peers drop their copies when they hear of the change; a joiner gets only
+  // what the new level made.
   level_ = m.level;
-  // Scene views belong to the level: a new level starts them afresh.
+  objects_.clear();
   destroyedSceneViews_.clear();
   sceneOwners_.clear();
-  for (auto it = buffer_.begin(); it != buffer_.end();) {
-    if (it->call.viewId < room::ViewIdsPerActor) {
-      bufferBytes_ -= it->bytes;
-      it = buffer_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  buffer_.clear();
+  bufferBytes_ = 0;
   Broadcast(room::Encode(room::LevelChanged{level_}), sender);
 }
 

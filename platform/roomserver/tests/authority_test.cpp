@@ -61,7 +61,7 @@ TEST_F(Authority, ForgedRequestsAreRefused) {
   ObjectInfo o;
   o.viewId = 1001;  // actor 1's range
   o.templateName = "GrannyPlayer";
-  forge(Instantiate{o});
+  forge(Instantiate{o, ""});
   EXPECT_TRUE(b.heard.Has("failed Instantiate InvalidArgument"));
   EXPECT_TRUE(a.client.Objects().empty());
   // A claim of the master role that names no expected master is no watchdog's claim.

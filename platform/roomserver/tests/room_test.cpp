@@ -335,6 +335,50 @@ TEST_F(RoomScenario, LevelFollowsTheMaster) {
   EXPECT_TRUE(d.heard.With("rpc").empty());
 }
 
+// Objects belong to the level they were made in: a level change ends the player and room
+// objects of the level before with their buffered calls, and an object its creator made
+// before hearing of the change is refused. Loading the same level again starts it afresh.
+TEST_F(RoomScenario, ALevelChangeEndsTheObjectsOfTheLevelBefore) {
+  Peer& a = Enter("a", "r");
+  Peer& b = Enter("b", "r");
+  a.client.SetLevel("Level0");
+  RunFor(0.2);
+  auto avatarA = a.client.Instantiate("PlayerAvatar", {}, {}, {}, false, OwnershipMode::Fixed);
+  auto avatarB = b.client.Instantiate("PlayerAvatar", {}, {}, {}, false, OwnershipMode::Fixed);
+  auto crate = a.client.Instantiate("Crate", {}, {}, {}, true, OwnershipMode::Fixed);
+  a.client.SendRpc(crate->viewId, "RPC_Sync", RpcTarget::ToOthersBuffered, {Value(1)});
+  b.client.SendRpc(avatarB->viewId, "RPC_Sync", RpcTarget::ToOthersBuffered, {Value(2)});
+  RunFor(0.2);
+  ASSERT_EQ(b.client.Objects().size(), 3u);
+
+  a.client.SetLevel("Poolrooms");
+  // b has not heard of the change yet: its next object belongs to the level that ends.
+  auto late = b.client.Instantiate("PlayerAvatar", {}, {}, {}, false, OwnershipMode::Fixed);
+  RunFor(0.2);
+  EXPECT_TRUE(b.heard.Has("failed Instantiate InvalidOperation"));
+  EXPECT_TRUE(a.client.Objects().empty());
+  EXPECT_TRUE(b.client.Objects().empty()) << "b forgets the objects of the level before";
+  auto next = a.client.Instantiate("PlayerAvatar", {}, {}, {}, false, OwnershipMode::Fixed);
+  auto nextB = b.client.Instantiate("PlayerAvatar", {}, {}, {}, false, OwnershipMode::Fixed);
+  RunFor(0.2);
+  EXPECT_EQ(b.client.Objects().size(), 2u);
+  Peer& c = Enter("c", "r");
+  EXPECT_EQ(
+      c.heard.With("object"),
+      (std::vector<std::string>{"object " + std::to_string(next->viewId) + " PlayerAvatar",
+                                "object " + std::to_string(nextB->viewId) + " PlayerAvatar"}));
+  EXPECT_TRUE(c.heard.With("rpc").empty());
+  for (int32_t gone : {avatarA->viewId, avatarB->viewId, crate->viewId, late->viewId})
+    EXPECT_FALSE(c.client.Objects().count(gone)) << gone;
+
+  a.client.SetLevel("Poolrooms");
+  RunFor(0.2);
+  EXPECT_TRUE(c.heard.Has("level Poolrooms"));
+  EXPECT_TRUE(c.client.Objects().empty()) << "the level loaded again starts with nothing";
+  Peer& d = Enter("d", "r");
+  EXPECT_TRUE(d.heard.With("object").empty());
+}
+
 // While the queue is off nothing is dispatched; switched on, everything comes in order.
 TEST_F(RoomScenario, MessageQueueHoldsAndReleasesInOrder) {
   Peer& a = Enter("a", "r");
