@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <ostream>
 
 #include "platform/math/Vector3.h"
@@ -38,6 +39,9 @@ struct Quaternion {
   }
   Vector3 operator*(Vector3 v) const;
   constexpr bool operator==(const Quaternion&) const = default;
+  bool IsFinite() const {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(w);
+  }
 };
 
 std::ostream& operator<<(std::ostream& out, Quaternion q);

@@ -30,6 +30,8 @@ struct Vector3 {
   constexpr Vector3& operator-=(Vector3 o) { return *this = *this - o; }
   constexpr Vector3& operator*=(float s) { return *this = *this * s; }
   constexpr bool operator==(const Vector3&) const = default;
+  // No coordinate is a NaN or an infinity.
+  bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
 
   constexpr float SqrMagnitude() const { return x * x + y * y + z * z; }
   float Magnitude() const { return std::sqrt(SqrMagnitude()); }

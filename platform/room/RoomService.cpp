@@ -208,7 +208,16 @@ NetworkView* RoomService::FindView(int32_t viewId) const {
 GameObject* RoomService::Spawn(const ObjectInfo& info) {
   if (FindView(info.viewId)) return &FindView(info.viewId)->gameObject();  // kept over a rejoin
   instantiating_ = info;
-  GameObject* object = app_.Instantiate(info.templateName, info.position, info.rotation);
+  Vector3 position = info.position;
+  Quaternion rotation = info.rotation;
+  if (!position.IsFinite() || !rotation.IsFinite()) {
+    // No peer's pose is a NaN or an infinity: the object comes, its pose does not.
+    app_.log().Warning("object " + std::to_string(info.viewId) + " (" + info.templateName +
+                       ") arrived with a pose that is not finite; placed at the origin");
+    position = Vector3::Zero();
+    rotation = Quaternion::Identity();
+  }
+  GameObject* object = app_.Instantiate(info.templateName, position, rotation);
   bool taken = !instantiating_.has_value();
   instantiating_.reset();
   if (object && !taken) {

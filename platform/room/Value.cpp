@@ -1,5 +1,6 @@
 #include "platform/room/Value.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace egress::room {
@@ -114,6 +115,29 @@ std::string Describe(const Value& value) {
       break;
   }
   return out.str();
+}
+
+bool PosesAreFinite(const Value& value) {
+  switch (value.Type()) {
+    case ValueType::Vector3:
+      return value.AsVector3().IsFinite();
+    case ValueType::Quaternion:
+      return value.AsQuaternion().IsFinite();
+    case ValueType::Array:
+      return PosesAreFinite(value.AsArray());
+    default:
+      return true;
+  }
+}
+
+bool PosesAreFinite(const Value::Array& values) {
+  return std::all_of(values.begin(), values.end(),
+                     [](const Value& v) { return PosesAreFinite(v); });
+}
+
+bool PosesAreFinite(const Properties& props) {
+  return std::all_of(props.begin(), props.end(),
+                     [](const auto& kv) { return PosesAreFinite(kv.second); });
 }
 
 }  // namespace egress::room

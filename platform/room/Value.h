@@ -113,6 +113,12 @@ inline const std::string& GetString(const Properties& p, const std::string& k) {
 // Applies a change to a table: null values remove their key, others overwrite.
 void MergeProperties(Properties& target, const Properties& change);
 
+// False when a position or rotation inside (at any depth) holds a NaN or an infinity,
+// which no peer's pose can be.
+bool PosesAreFinite(const Value& value);
+bool PosesAreFinite(const Value::Array& values);
+bool PosesAreFinite(const Properties& props);
+
 // A short readable form for logs ("int 3", "string \"eu\"").
 std::string Describe(const Value& value);
 

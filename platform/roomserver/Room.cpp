@@ -8,6 +8,10 @@ using room::Channel;
 using room::ErrorCode;
 using room::MessageId;
 
+namespace {
+const char* const NonFinitePose = "a position or rotation is not a finite number";
+}  // namespace
+
 size_t EncodedSize(const room::Properties& props) {
   msgpack::sbuffer buffer;
   room::WriteStream writer(buffer);
@@ -250,6 +254,10 @@ void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
                 "only actor " + std::to_string(m.actorNumber) + " writes its own properties");
     return;
   }
+  if (!room::PosesAreFinite(m.properties)) {
+    SendFailure(sender, MessageId::SetProperties, ErrorCode::InvalidArgument, NonFinitePose);
+    return;
+  }
   for (const auto& [key, expected] : m.expected) {
     const room::Value& current = room::GetValue(*table, key);
     if (!(current == expected)) {
@@ -272,6 +280,10 @@ void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
 }
 
 void Room::OnRaiseEvent(int32_t sender, const room::RaiseEvent& m) {
+  if (!room::PosesAreFinite(m.payload)) {
+    SendFailure(sender, MessageId::RaiseEvent, ErrorCode::InvalidArgument, NonFinitePose);
+    return;
+  }
   Bytes bytes = room::Encode(room::EventReceived{m.code, m.payload, sender});
   switch (m.receivers) {
     case room::EventReceivers::Others:
@@ -298,6 +310,10 @@ void Room::OnSendRpc(int32_t sender, const room::SendRpc& m, double now) {
       (!sceneView && !FindObject(m.viewId))) {
     SendFailure(sender, MessageId::SendRpc, ErrorCode::UnknownView,
                 "view " + std::to_string(m.viewId) + " does not exist");
+    return;
+  }
+  if (!room::PosesAreFinite(m.args)) {
+    SendFailure(sender, MessageId::SendRpc, ErrorCode::InvalidArgument, NonFinitePose);
     return;
   }
   room::RpcCall call{m.viewId, m.method, m.args, sender, now};
@@ -363,6 +379,11 @@ void Room::OnInstantiate(int32_t sender, const room::Instantiate& m) {
     SendFailure(sender, MessageId::Instantiate, ErrorCode::InvalidArgument,
                 "view " + std::to_string(object.viewId) + " is outside actor " +
                     std::to_string(sender) + "'s range");
+    return;
+  }
+  if (!object.position.IsFinite() || !object.rotation.IsFinite() ||
+      !room::PosesAreFinite(object.data)) {
+    SendFailure(sender, MessageId::Instantiate, ErrorCode::InvalidArgument, NonFinitePose);
     return;
   }
   if (FindObject(object.viewId)) {
@@ -530,6 +551,8 @@ void Room::OnRequestOwnership(int32_t sender, const room::RequestOwnership& m) {
 
 void Room::OnViewSync(int32_t sender, room::ViewSync& m) {
   if (ControllerOf(m.viewId) != sender) return;  // a stale writer's stream is dropped
+  // Streams come many times a second and are unreliable: a bad one is dropped unanswered.
+  if (!room::PosesAreFinite(m.stream)) return;
   Broadcast(room::Encode(room::ViewSynced{m.viewId, sender, std::move(m.stream)}), sender,
             Channel::Sequenced);
 }

@@ -7,6 +7,7 @@
 #include "platform/room/NetworkView.h"
 #include "platform/room/RoomService.h"
 #include "platform/room/SimNetwork.h"
+#include "platform/room/Wire.h"
 #include "platform/roomserver/RoomServer.h"
 
 namespace egress::room {
@@ -553,6 +554,56 @@ TEST_F(AppScenario, SceneViewsArgumentsAndOwnershipRequests) {
   EXPECT_EQ(SceneOf(c), "Level0");
   EXPECT_EQ(c.app->Find("Queue"), nullptr);
   EXPECT_NE(c.Room().FindView(toyId), nullptr);
+}
+
+// A pose that is not finite never moves an object, whoever sends it: a host that is no
+// room server hands this device two objects with a NaN position and an infinite rotation;
+// they come, at the origin.
+TEST_F(AppScenario, APoseThatIsNotFiniteIsIgnored) {
+  auto fake = net.Listen("sim://fake");
+  Device& d = AddDevice("d");
+  d.Room().SetAppSettings({"egress", "1", "eu", {{"eu", "sim://fake"}}});
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ObjectInfo first{2001, "Kitty", {nan, 1, 2}, {}, {}, 2, 2, false, OwnershipMode::Takeover};
+  ObjectInfo second{2002,
+                    "Kitty",
+                    {1, 2, 3},
+                    {0, 0, 0, std::numeric_limits<float>::infinity()},
+                    {},
+                    2,
+                    2,
+                    false,
+                    OwnershipMode::Takeover};
+  RoomJoined joined;
+  joined.name = "r";
+  joined.actors = {{1, "d", "u1", {}, false}, {2, "x", "u2", {}, false}};
+  joined.localActor = 1;
+  joined.masterActor = 2;
+  joined.objects = {first};
+  ASSERT_TRUE(d.Room().ConnectUsingSettings());
+  bool asked = false;
+  auto serve = [&] {
+    while (auto e = fake->Poll()) {
+      if (e->kind != TransportEvent::Kind::Received) continue;
+      Decoded m = Decode(e->data);
+      if (std::get_if<Hello>(&m.message))
+        fake->Send(e->link, Channel::Reliable, Encode(Welcome{"t", "u1", "eu", now, 10000}));
+      if (std::get_if<JoinOrCreateRoom>(&m.message)) {
+        fake->Send(e->link, Channel::Reliable, Encode(joined));
+        fake->Send(e->link, Channel::Reliable, Encode(ObjectInstantiated{second}));
+      }
+    }
+    if (!asked && d.Room().IsConnected()) asked = d.Room().JoinOrCreateRoom("r", {});
+    return d.Room().FindView(2002) != nullptr;
+  };
+  ASSERT_TRUE(RunUntil(serve, 3));
+  for (int32_t id : {2001, 2002}) {
+    SCOPED_TRACE(id);
+    NetworkView* view = d.Room().FindView(id);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->transform().position(), Vector3::Zero()) << view->transform().position();
+    EXPECT_EQ(view->transform().rotation(), Quaternion::Identity());
+  }
 }
 
 }  // namespace

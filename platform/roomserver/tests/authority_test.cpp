@@ -157,6 +157,77 @@ TEST_F(Authority, TextThatIsNotUtf8ClosesTheSender) {
   EXPECT_EQ(server->Stats().rooms, 1u);
 }
 
+// A position or rotation that is not finite is refused wherever the server takes a pose
+// in (an instantiation, a view's stream, properties, calls, events); nobody hears it.
+TEST_F(Authority, PosesThatAreNotFiniteAreRefused) {
+  Peer& a = Enter("a", "r");
+  Peer& b = Enter("b", "r");
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  auto avatar =
+      b.client.Instantiate("GrannyPlayer", {1, 0, 1}, {}, {}, false, OwnershipMode::Fixed);
+  RunFor(0.2);
+  std::string view = std::to_string(avatar->viewId);
+  size_t before = a.heard.lines.size();
+  struct Case {
+    std::function<void()> send;
+    const char* refused;  // what the sender hears; nothing for a stream
+  };
+  std::vector<Case> cases = {
+      {[&] {
+         b.client.Instantiate("Stone", {nan, 0, 0}, {}, {}, false, OwnershipMode::Fixed);
+       },
+       "failed Instantiate InvalidArgument"},
+      {[&] {
+         b.client.Instantiate("Stone", {}, {0, 0, 0, inf}, {}, false, OwnershipMode::Fixed);
+       },
+       "failed Instantiate InvalidArgument"},
+      {[&] {
+         b.client.Instantiate("Stone", {}, {}, {Value(Vector3(0, -inf, 0))}, false,
+                              OwnershipMode::Fixed);
+       },
+       "failed Instantiate InvalidArgument"},
+      {[&] {
+         b.client.SendViewSync(avatar->viewId, {Value(1.0), Value(Vector3(nan, 0, 0)),
+                                                Value(Quaternion::Identity()), Value(false)});
+       },
+       nullptr},
+      {[&] {
+         b.client.SetPlayerProperties({{"Spot", Value(Vector3(inf, 0, 0))}});
+       },
+       "failed SetProperties InvalidArgument"},
+      {[&] {
+         b.client.SetRoomProperties(
+             {{"Spot", Value(Value::Array{Value(Quaternion(nan, 0, 0, 1))})}});
+       },
+       "failed SetProperties InvalidArgument"},
+      {[&] {
+         b.client.SendRpc(avatar->viewId, "RPC_Throw", RpcTarget::ToOthersBuffered,
+                          {Value(Vector3(0, 0, nan))});
+       },
+       "failed SendRpc InvalidArgument"},
+      {[&] { b.client.RaiseEvent(24, Value(Vector3(nan, nan, nan)), EventReceivers::Others); },
+       "failed RaiseEvent InvalidArgument"},
+  };
+  for (const auto& k : cases) {
+    size_t heard = b.heard.lines.size();
+    k.send();
+    RunFor(0.2);
+    if (k.refused) {
+      ASSERT_GT(b.heard.lines.size(), heard);
+      EXPECT_EQ(b.heard.lines[heard], k.refused);
+    }
+  }
+  EXPECT_EQ(std::vector<std::string>(a.heard.lines.begin() + before, a.heard.lines.end()),
+            std::vector<std::string>{});
+  b.client.SendViewSync(avatar->viewId, {Value(Vector3(1, 2, 3))});
+  RunFor(0.2);
+  EXPECT_EQ(a.heard.With("sync " + view).size(), 1u);
+  Peer& c = Enter("c", "r");
+  EXPECT_EQ(c.heard.With("object").size(), 1u);
+  EXPECT_TRUE(c.heard.With("rpc").empty());
+}
+
 // A background client may ask the server to wait longer before timing it out.
 TEST_F(Authority, BackgroundKeepAliveLengthensTheTimeout) {
   config.peerTimeoutMs = 1000;
