@@ -1,6 +1,7 @@
 #include "platform/room/Text.h"
 
 #include <cstdint>
+#include <cstdio>
 
 namespace egress::room {
 
@@ -39,6 +40,10 @@ size_t Sequence(std::string_view text, size_t i, char32_t& point) {
   return length;
 }
 
+bool Breaks(char32_t point) {
+  return point < 0x20 || (point >= 0x7F && point <= 0x9F) || point == 0x2028 || point == 0x2029;
+}
+
 }  // namespace
 
 bool IsUtf8(std::string_view text) {
@@ -49,6 +54,33 @@ bool IsUtf8(std::string_view text) {
     i += n;
   }
   return true;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  char escape[12];
+  char32_t point = 0;
+  for (size_t i = 0; i < text.size();) {
+    size_t n = Sequence(text, i, point);
+    if (n == 0) {
+      std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<uint8_t>(text[i]));
+      out += escape;
+      ++i;
+      continue;
+    }
+    if (point == '\\') {
+      out += "\\\\";
+    } else if (Breaks(point)) {
+      std::snprintf(escape, sizeof escape, point < 0x80 ? "\\x%02X" : "\\u%04X",
+                    static_cast<unsigned>(point));
+      out += escape;
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
 }
 
 }  // namespace egress::room

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/room/Text.h"
+
 namespace egress::roomserver {
 
 using room::DisconnectCause;
@@ -42,8 +44,10 @@ std::string RoomServer::RandomHex(int digits) {
   return out;
 }
 
+// Lines carry what peers sent (nick names, room names, regions): one of them must never
+// start a line of its own or drive the operator's terminal.
 void RoomServer::Log(const std::string& line) const {
-  if (config_.log) config_.log(line);
+  if (config_.log) config_.log(room::Printable(line));
 }
 
 void RoomServer::Service(double now) {

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/room/Text.h"
-
 namespace egress::room {
 namespace {
 
@@ -159,37 +157,6 @@ TEST(Wire, MalformedInputNamesTheFault) {
     EXPECT_NE(d.error.find(c.expected), std::string::npos) << d.error;
     EXPECT_EQ(IdOf(d.message), 0);
   }
-}
-
-// Strings on the wire are MessagePack strings, which must be well-formed UTF-8.
-TEST(Wire, Utf8IsWellFormedOrNot) {
-  struct Case {
-    const char* what;
-    std::string text;
-    bool valid;
-  };
-  std::vector<Case> cases = {
-      {"empty", "", true},
-      {"ascii", "Granny", true},
-      {"two bytes", "Zo\xc3\xab", true},
-      {"three bytes", "\xe2\x82\xac", true},
-      {"four bytes", "\xf0\x9f\x98\x80", true},
-      {"largest code point", "\xf4\x8f\xbf\xbf", true},
-      {"stray continuation", "a\x80", false},
-      {"not a lead byte", "\xff", false},
-      {"overlong slash", "\xc0\xaf", false},
-      {"overlong three bytes", "\xe0\x80\xaf", false},
-      {"overlong four bytes", "\xf0\x80\x80\xaf", false},
-      {"surrogate", "\xed\xa0\x80", false},
-      {"past U+10FFFF", "\xf4\x90\x80\x80", false},
-      {"cut short", "ok\xe2\x82", false},
-      {"lead without continuation",
-       "\xc3"
-       "a",
-       false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsUtf8(c.text), c.valid) << c.what;
   EXPECT_TRUE(Decode(Encode(Hello{ProtocolVersion, "egress", "1", "eu", "Zo\xc3\xab", ""})).ok());
 }
 

@@ -228,6 +228,41 @@ TEST_F(Authority, PosesThatAreNotFiniteAreRefused) {
   EXPECT_TRUE(c.heard.With("rpc").empty());
 }
 
+// Whatever a peer calls itself, its room or its region, it writes no line of its own
+// into the server's log and no control of the operator's terminal.
+TEST_F(Authority, PeersCannotForgeLogLines) {
+  std::vector<std::string> log;
+  config.log = [&](const std::string& line) { log.push_back(line); };
+  StartServer();
+  const std::string forged = "\n12.000 link 9 welcomed as u0 (operator) in eu\x1b[1A";
+  Peer& a = AddPeer("a");
+  a.client.SetNickName("a)" + forged);
+  a.client.ConnectUsingSettings(now);
+  ASSERT_TRUE(RunUntil([&] { return a.client.IsConnected(); }));
+  a.client.JoinOrCreateRoom("r" + forged, Options());
+  ASSERT_TRUE(RunUntil([&] { return a.client.InRoom(); }));
+  auto raw = net.CreateClient("raw");
+  LinkId link = raw->Connect("sim://eu");
+  RunFor(0.1);
+  raw->Send(link, Channel::Reliable,
+            Encode(Hello{ProtocolVersion, "egress", "1", "eu\r" + forged, "x", ""}));
+  RunFor(0.1);
+
+  for (const auto& line : log) {
+    SCOPED_TRACE(line);
+    EXPECT_TRUE(std::none_of(line.begin(), line.end(),
+                             [](char ch) { return uint8_t(ch) < 0x20 || ch == 0x7f; }));
+    EXPECT_NE(line.rfind("12.000", 0), 0u);
+  }
+  auto said = [&](const std::string& part) {
+    return std::any_of(log.begin(), log.end(),
+                       [&](const auto& l) { return l.find(part) != std::string::npos; });
+  };
+  EXPECT_TRUE(said("(a)\\x0A12.000 link 9 welcomed as u0 (operator) in eu\\x1B[1A) in eu"));
+  EXPECT_TRUE(said("room r\\x0A12.000"));
+  EXPECT_TRUE(said("region 'eu\\x0D\\x0A12.000"));
+}
+
 // A background client may ask the server to wait longer before timing it out.
 TEST_F(Authority, BackgroundKeepAliveLengthensTheTimeout) {
   config.peerTimeoutMs = 1000;
