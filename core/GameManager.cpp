@@ -1,6 +1,7 @@
 #include "core/GameManager.h"
 
 #include "core/PreferenceKeys.h"
+#include "core/Tunables.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/room/RoomService.h"
 
@@ -117,40 +118,18 @@ EGRESS_REGISTER_COMPONENT(GameManager) {
       .Field("enemyNos", &GameManager::enemyNos)
       .Field("hearingDistance", &GameManager::hearingDistance)
       .Field("skin", &GameManager::skin)
-      .Field("junkNo", &GameManager::junkNo)
-      .Field("_enemyAISpeed", &GameManager::_enemyAISpeed)
-      .Field("_playerSpeed", &GameManager::_playerSpeed)
-      .Field("_enemySpeed", &GameManager::_enemySpeed)
-      .Field("_noOfEnemies", &GameManager::_noOfEnemies)
-      .Field("_noOfCoins", &GameManager::_noOfCoins)
-      .Field("_maxPlayers", &GameManager::_maxPlayers, 1, 64)
-      .Field("_noOfStonesToSpawn", &GameManager::_noOfStonesToSpawn)
-      .Field("_countDownTime", &GameManager::_countDownTime, 0, 3600)
-      .Field("_noOfStonesToReward", &GameManager::_noOfStonesToReward)
-      .Field("_noOfStonesAtStart", &GameManager::_noOfStonesAtStart)
-      .Field("_iosVersionCode", &GameManager::_iosVersionCode)
-      .Field("_androidVersionCode", &GameManager::_androidVersionCode)
-      .Field("_enableEnemies", &GameManager::_enableEnemies)
-      .Field("_enableTutorial", &GameManager::_enableTutorial)
-      .Field("_enableBannerAds", &GameManager::_enableBannerAds)
-      .Field("_enableThirdEnemy", &GameManager::_enableThirdEnemy)
-      .Field("_enableRewardedAds", &GameManager::_enableRewardedAds)
-      .Field("_enableAllPatrolWaypoints", &GameManager::_enableAllPatrolWaypoints)
-      .Field("_spawnExtraKeys", &GameManager::_spawnExtraKeys)
-      .Field("_countDownEnabled", &GameManager::_countDownEnabled)
-      .Field("_showInterstitialAtStart", &GameManager::_showInterstitialAtStart)
-      .Field("_enableNativeRating", &GameManager::_enableNativeRating)
-      .Field("_patrolSpeed", &GameManager::_patrolSpeed)
-      .Field("_enableLevelManager", &GameManager::_enableLevelManager)
-      .Field("_enablePauseMenuAds", &GameManager::_enablePauseMenuAds)
-      .Field("_enableDeathInterstitialAds", &GameManager::_enableDeathInterstitialAds)
-      .Field("_isAccessible", &GameManager::_isAccessible)
-      .Field("_bacteriaPatrolSpeed", &GameManager::_bacteriaPatrolSpeed)
-      .Field("_bacteriaEnemyAISpeed", &GameManager::_bacteriaEnemyAISpeed)
-      .Field("_skinStealerPatrolSpeed", &GameManager::_skinStealerPatrolSpeed)
-      .Field("_skinStealerEnemyAISpeed", &GameManager::_skinStealerEnemyAISpeed)
-      .Field("_partyGoerPatrolSpeed", &GameManager::_partyGoerPatrolSpeed)
-      .Field("_partyGoerEnemyAISpeed", &GameManager::_partyGoerEnemyAISpeed);
+      .Field("junkNo", &GameManager::junkNo);
+  // The tunables, held to the same ranges as the values fetched for them.
+  for (const Tunable& t : Tunables) {
+    std::visit(
+        [&fields, &t](auto member) {
+          if (t.range)
+            fields.Field(std::string(t.fieldName), member, t.range->min, t.range->max);
+          else
+            fields.Field(std::string(t.fieldName), member);
+        },
+        t.field);
+  }
 }
 
 }  // namespace egress::core

@@ -1,5 +1,8 @@
 #include "core/RemoteConfigInitializer.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "core/Tunables.h"
@@ -19,6 +22,28 @@ remoteconfig::RemoteConfig& Service(App& app) {
 // A tunable's current value, boxed as its field's type.
 remoteconfig::ConfigValue Boxed(const GameManager& gm, const Tunable& t) {
   return std::visit([&gm](auto field) { return remoteconfig::ConfigValue(gm.*field); }, t.field);
+}
+
+std::string Number(int64_t value) {
+  return std::to_string(value);
+}
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The fetched value held to the tunable's range, with a line that says so when it was
+// outside: a server value must not break rooms or the countdown.
+template <class V>
+V WithinRange(const Tunable& t, V value, Log& log) {
+  if (!t.range) return value;
+  const V min = static_cast<V>(t.range->min), max = static_cast<V>(t.range->max);
+  const V clamped = std::clamp(value, min, max);
+  if (clamped != value)
+    log.Warning("RemoteConfig: \"" + std::string(t.key) + "\" " + Number(value) + " is outside " +
+                Number(min) + " to " + Number(max) + ": " + Number(clamped) + " is used");
+  return clamped;
 }
 
 // A continuation of the service that runs fn on the component only if it still exists
@@ -117,9 +142,9 @@ void RemoteConfigInitializer::SetRemoteValues() {
         [&](auto field) {
           using Field = std::remove_reference_t<decltype(gm->*field)>;
           if constexpr (std::is_same_v<Field, float>)
-            gm->*field = static_cast<float>(config.GetDouble(key));
-          else if constexpr (std::is_same_v<Field, int>)
-            gm->*field = static_cast<int>(config.GetLong(key));  // keeps the low 32 bits
+            gm->*field = static_cast<float>(WithinRange(t, config.GetDouble(key), log()));
+          else if constexpr (std::is_same_v<Field, int>)  // ranged before it is cut to 32 bits
+            gm->*field = static_cast<int>(WithinRange(t, config.GetLong(key), log()));
           else
             gm->*field = config.GetBool(key);
         },

@@ -191,6 +191,44 @@ TEST(Tunables, EveryKeyOnceInBothOrdersWithAFieldOfItsRemoteType) {
   EXPECT_EQ(FindTunable("maxplayers"), nullptr);
 }
 
+TEST(Tunables, EveryBuiltInValueLiesInItsOwnRange) {
+  const GameManager builtIn;
+  for (const Tunable& t : Tunables) {
+    if (!t.range) continue;
+    double value = std::visit([&](auto field) { return double(builtIn.*field); }, t.field);
+    EXPECT_GE(value, t.range->min) << t.key;
+    EXPECT_LE(value, t.range->max) << t.key;
+  }
+}
+
+struct SceneValue {
+  const char* field;
+  const char* value;
+  bool accepted;
+};
+
+// Scene files are held to the ranges the fetched values are clamped to.
+TEST(Tunables, SceneValuesOutsideATunablesRangeAreRefused) {
+  const SceneValue rows[] = {
+      {"_maxPlayers", "40", false},         {"_maxPlayers", "0", false},
+      {"_maxPlayers", "32", true},          {"_countDownTime", "-1", false},
+      {"_countDownTime", "0", true},        {"_playerSpeed", "0", false},
+      {"_enemySpeed", "6.5", true},         {"_bacteriaPatrolSpeed", "101", false},
+      {"_noOfStonesToReward", "-1", false}, {"_androidVersionCode", "-2", true},
+      {"_enableEnemies", "true", true},
+  };
+  for (const SceneValue& row : rows) {
+    SCOPED_TRACE(std::string(row.field) + " " + row.value);
+    auto problems = testing::ComponentProblems(std::string(R"({"type": "GameManager", ")") +
+                                               row.field + "\": " + row.value + "}");
+    if (row.accepted)
+      EXPECT_THAT(problems, ::testing::IsEmpty());
+    else
+      EXPECT_THAT(problems, ::testing::Contains(
+                                ::testing::HasSubstr(std::string("field '") + row.field + "'")));
+  }
+}
+
 TEST(PreferenceKeys, ComposedKeysAndTheirDefaults) {
   TempDir dir;
   App app(TestOptions(dir));

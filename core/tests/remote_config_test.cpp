@@ -7,6 +7,7 @@
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "core/RemoteConfigInitializer.h"
+#include "core/Tunables.h"
 #include "core/VersionCodeListener.h"
 #include "net/ConnectionHandler.h"
 #include "platform/engine/ComponentRegistry.h"
@@ -149,12 +150,70 @@ TEST_F(RemoteTunables, AThrottledFetchAppliesNothingSaysUntilWhenAndStillAsksFor
 }
 
 TEST_F(RemoteTunables, AMalformedDocumentLeavesTheBuiltInValues) {
-  Serve(R"({"values": {"MaxPlayers": "six"}})");
+  Serve(R"({"values": {"MaxPlayers": 6, "IsAccessible": true)");
   Run run = Start();
   EXPECT_FALSE(run.gm->IsRemoteConfigInitialized);
   EXPECT_EQ(run.gm->MaxPlayers(), 4);
   EXPECT_TRUE(run.app->log().Contains("Fetch failed for unknown reason"));
   EXPECT_EQ(run.prompt->requests, 1);
+}
+
+// One mistyped key keeps its built-in value; the others, the access switch among them,
+// are applied.
+TEST_F(RemoteTunables, AValueOfTheWrongKindFallsBackToItsBuiltInValueAlone) {
+  Serve(R"({"values": {"MaxPlayers": "six", "CountDownTime": true, "EnemySpeed": 7,
+                       "SpawnExtraKeys": 0, "IsAccessible": true}})");
+  Run run = Start();
+  EXPECT_TRUE(run.gm->IsRemoteConfigInitialized);
+  EXPECT_EQ(run.gm->MaxPlayers(), 4);
+  EXPECT_EQ(run.gm->CountDownTime(), 30);
+  EXPECT_TRUE(run.gm->SpawnExtraKeys());
+  EXPECT_FLOAT_EQ(run.gm->EnemySpeed(), 7.0f);
+  EXPECT_TRUE(preferences::AccessGranted.Load(run.app->prefs()));
+  for (const char* key : {"MaxPlayers", "CountDownTime", "SpawnExtraKeys"})
+    EXPECT_TRUE(run.app->log().Contains("key \"" + std::string(key) + "\" holds")) << key;
+}
+
+struct RangeCase {
+  const char* key;
+  const char* served;  // as the document writes it
+  double applied;
+  const char* logged;  // the clamp's line, or null when the value is within range
+};
+
+// A server value outside what the game can play with is clamped into it, and said so.
+TEST_F(RemoteTunables, RemoteValuesAreHeldToWhatTheGameCanPlayWith) {
+  const RangeCase rows[] = {
+      {"MaxPlayers", "40", 32, "\"MaxPlayers\" 40 is outside 1 to 32: 32 is used"},
+      {"MaxPlayers", "-1", 1, "\"MaxPlayers\" -1 is outside 1 to 32: 1 is used"},
+      {"MaxPlayers", "0", 1, "\"MaxPlayers\" 0 is outside"},
+      {"MaxPlayers", "4294967302", 32, "\"MaxPlayers\" 4294967302 is outside"},  // not 6
+      {"MaxPlayers", "6.9", 6, nullptr},
+      {"MaxPlayers", "32", 32, nullptr},
+      {"CountDownTime", "-5", 0, "\"CountDownTime\" -5 is outside 0 to 3600: 0 is used"},
+      {"CountDownTime", "0", 0, nullptr},
+      {"CountDownTime", "86400", 3600, "\"CountDownTime\" 86400 is outside"},
+      {"PlayerSpeedMultiplier", "0", 0.1f, "\"PlayerSpeedMultiplier\" 0 is outside 0.1 to 100"},
+      {"PlayerSpeedMultiplier", "-3.5", 0.1f, "\"PlayerSpeedMultiplier\" -3.5 is outside"},
+      {"BacteriaEnemyAISpeed", "-1", 0, "\"BacteriaEnemyAISpeed\" -1 is outside 0 to 100"},
+      {"EnemySpeed", "1e6", 100, "\"EnemySpeed\" 1e+06 is outside 0 to 100: 100 is used"},
+      {"NoOfStonesToReward", "-2", 0, "\"NoOfStonesToReward\" -2 is outside 0 to 10000"},
+      {"NoOfStonesToReward", "3", 3, nullptr},
+      {"AndroidVersionCode", "-1.5", -1.5, nullptr},
+  };
+  for (const RangeCase& row : rows) {
+    SCOPED_TRACE(std::string(row.key) + " " + row.served);
+    Serve(std::string(R"({"values": {")") + row.key + "\": " + row.served + "}}");
+    Run run = Start(row.key);
+    ASSERT_TRUE(run.gm->IsRemoteConfigInitialized);
+    std::visit(
+        [&](auto field) { EXPECT_FLOAT_EQ(static_cast<float>(run.gm->*field), row.applied); },
+        FindTunable(row.key)->field);
+    if (row.logged)
+      EXPECT_TRUE(run.app->log().Contains(row.logged));
+    else
+      EXPECT_FALSE(run.app->log().Contains("is outside"));
+  }
 }
 
 TEST_F(RemoteTunables, ASecondVisitOfTheStartMenuDoesNotFetchAgain) {

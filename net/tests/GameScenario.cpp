@@ -20,7 +20,7 @@ GameScenario::~GameScenario() {
   devices_.clear();
 }
 
-GameScenario::Device& GameScenario::AddDevice(const std::string& name) {
+GameScenario::Device& GameScenario::AddDevice(const std::string& name, bool freshInstall) {
   auto d = std::make_unique<Device>();
   d->name = name;
   AppOptions options = egress::testing::TestOptions(dir_, name);
@@ -35,7 +35,7 @@ GameScenario::Device& GameScenario::AddDevice(const std::string& name) {
   auto analytics = std::make_unique<RecordingAnalytics>(d->app->log());
   d->analytics = analytics.get();
   d->app->Service<PlatformServices>().Use(std::move(analytics));
-  core::preferences::AccessGranted.Save(d->app->prefs(), true);
+  if (!freshInstall) core::preferences::AccessGranted.Save(d->app->prefs(), true);
   devices_.push_back(std::move(d));
   return *devices_.back();
 }

@@ -15,8 +15,8 @@
 namespace egress::net::testing {
 
 // Several player devices on one in-process room server, stepped together on a virtual
-// clock, each with network access granted and its analytics recorded. Level and template
-// files go into the scenario's own levels folder.
+// clock, each with its analytics recorded and, unless it is a fresh install, with network
+// access granted. Level and template files go into the scenario's own levels folder.
 class GameScenario {
  public:
   struct Device {
@@ -36,7 +36,9 @@ class GameScenario {
 
   egress::testing::TempDir& Dir() { return dir_; }
   room::SimNetwork& Network() { return net_; }
-  Device& AddDevice(const std::string& name);
+  // A fresh install has an empty preference store: online access comes only from the
+  // remote configuration.
+  Device& AddDevice(const std::string& name, bool freshInstall = false);
   Device& operator[](size_t i) { return *devices_[i]; }
   size_t Count() const { return devices_.size(); }
   // Takes a device off the network at once, as a phone that lost its connection would.

@@ -98,16 +98,20 @@ std::optional<ConfigValues> ParseDocument(std::string_view text, std::string& er
   return out;
 }
 
-bool MatchesDefaults(const ConfigValues& values, const ConfigValues& defaults, std::string& error) {
-  for (const auto& [key, value] : values) {
-    auto d = defaults.find(key);
-    if (d == defaults.end() || d->second.IsNone()) continue;
-    if (std::string_view(Family(value)) == Family(d->second)) continue;
-    error = "key " + Quoted(key) + " holds " + Describe(value) + " where its default is a " +
-            Family(d->second);
-    return false;
+std::vector<std::string> LeaveOutMismatches(ConfigValues& values, const ConfigValues& defaults) {
+  std::vector<std::string> problems;
+  for (auto it = values.begin(); it != values.end();) {
+    auto d = defaults.find(it->first);
+    if (d == defaults.end() || d->second.IsNone() ||
+        std::string_view(Family(it->second)) == Family(d->second)) {
+      ++it;
+      continue;
+    }
+    problems.push_back("key " + Quoted(it->first) + " holds " + Describe(it->second) +
+                       " where its default is a " + Family(d->second));
+    it = values.erase(it);
   }
-  return true;
+  return problems;
 }
 
 }  // namespace egress::remoteconfig

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/remoteconfig/ConfigValue.h"
 
@@ -32,8 +33,9 @@ std::optional<ConfigValues> ParseDocument(std::string_view text, std::string& er
                                           const DocumentLimits& limits = {});
 
 // A fetched value for a key that has a default must be of the default's family: a number
-// for a number, a bool for a bool, a string for a string. False with `error` naming the
-// first key that is not.
-bool MatchesDefaults(const ConfigValues& values, const ConfigValues& defaults, std::string& error);
+// for a number, a bool for a bool, a string for a string. Leaves out of `values` every one
+// that is not, so that its key reads as its default while the others keep theirs, and
+// returns one line for each, naming the key.
+std::vector<std::string> LeaveOutMismatches(ConfigValues& values, const ConfigValues& defaults);
 
 }  // namespace egress::remoteconfig

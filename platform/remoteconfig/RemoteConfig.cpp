@@ -173,8 +173,9 @@ FetchResult RemoteConfig::Apply(const FetchReply& reply) {
                 "the server answered HTTP " + std::to_string(reply.httpStatus));
   std::string error;
   auto values = ParseDocument(reply.body, error, limits_);
-  if (!values || !MatchesDefaults(*values, defaults_, error))
-    return Fail(FailureReason::Error, "unusable document: " + error);
+  if (!values) return Fail(FailureReason::Error, "unusable document: " + error);
+  for (const std::string& problem : LeaveOutMismatches(*values, defaults_))
+    app_.log().Warning(LogPrefix + problem + ": its default serves");
   fetched_ = std::move(*values);
   fetchedWaiting_ = true;
   fetchedOnce_ = true;

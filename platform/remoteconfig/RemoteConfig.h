@@ -35,9 +35,10 @@ namespace egress::remoteconfig {
 // thread). Requests to the server are made on one background thread; the frame never waits
 // for it. Call everything from the main thread.
 //
-// A fetched document that cannot be used (not valid JSON, over the size or depth limits, a
-// key whose value is not of its default's family) is a failed fetch: the values fetched
-// and active before stay as they were. A server that answers 429 throttles the device until
+// A fetched document that cannot be used (not valid JSON, over the size or depth limits) is
+// a failed fetch: the values fetched and active before stay as they were. A key whose value
+// is not of its default's family is left out of a document that can: that key reads as its
+// default, the others as fetched. A server that answers 429 throttles the device until
 // the time its Retry-After gives (whole seconds; 60 when missing or unreadable; at most a
 // day); fetches before then fail with reason Throttled without asking the server.
 class RemoteConfig {

@@ -79,6 +79,7 @@ struct TypeCase {
   bool accepted;
 };
 
+// A value of another family than its key's default is left out; the other keys stay.
 TEST(ConfigDocument, FetchedValuesMustMatchTheirDefaultsFamily) {
   const std::vector<TypeCase> rows = {
       {ConfigValue(int64_t(6)), ConfigValue(int32_t(4)), true},
@@ -95,19 +96,34 @@ TEST(ConfigDocument, FetchedValuesMustMatchTheirDefaultsFamily) {
   };
   for (const TypeCase& row : rows) {
     SCOPED_TRACE(Describe(row.fetched) + " for " + Describe(row.defaultValue));
-    std::string error;
     ConfigValues fetched = {{"Other", ConfigValue("x")}, {"Key", row.fetched}};
-    EXPECT_EQ(MatchesDefaults(fetched, {{"Key", row.defaultValue}}, error), row.accepted);
-    if (!row.accepted) {
-      EXPECT_NE(error.find("key \"Key\""), std::string::npos) << error;
+    std::vector<std::string> problems = LeaveOutMismatches(fetched, {{"Key", row.defaultValue}});
+    EXPECT_EQ(fetched.count("Key"), row.accepted ? 1u : 0u);
+    EXPECT_EQ(fetched.at("Other"), ConfigValue("x"));
+    if (row.accepted) {
+      EXPECT_TRUE(problems.empty());
+    } else {
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_NE(problems[0].find("key \"Key\" holds " + Describe(row.fetched)), std::string::npos)
+          << problems[0];
     }
   }
 }
 
-TEST(ConfigDocument, KeysWithoutDefaultsMayHoldAnything) {
-  std::string error;
-  EXPECT_TRUE(MatchesDefaults({{"Motd", ConfigValue("hello")}, {"Flag", ConfigValue(true)}},
-                              {{"MaxPlayers", ConfigValue(int32_t(4))}}, error));
+TEST(ConfigDocument, EveryMismatchIsNamedAndKeysWithoutDefaultsMayHoldAnything) {
+  ConfigValues fetched = {{"Motd", ConfigValue("hello")},
+                          {"Flag", ConfigValue(true)},
+                          {"MaxPlayers", ConfigValue("six")},
+                          {"IsAccessible", ConfigValue(int64_t(1))},
+                          {"EnemySpeed", ConfigValue(7.5)}};
+  std::vector<std::string> problems =
+      LeaveOutMismatches(fetched, {{"MaxPlayers", ConfigValue(int32_t(4))},
+                                   {"IsAccessible", ConfigValue(false)},
+                                   {"EnemySpeed", ConfigValue(6.0f)}});
+  EXPECT_EQ(problems.size(), 2u);
+  EXPECT_EQ(fetched, (ConfigValues{{"Motd", ConfigValue("hello")},
+                                   {"Flag", ConfigValue(true)},
+                                   {"EnemySpeed", ConfigValue(7.5)}}));
 }
 
 }  // namespace

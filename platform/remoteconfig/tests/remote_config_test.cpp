@@ -126,10 +126,7 @@ struct BadDocument {
 TEST_F(RemoteConfigTest, AnUnusableDocumentIsAFailureThatChangesNothing) {
   const std::vector<BadDocument> rows = {
       {"not JSON", R"({"values": {"MaxPlayers": 6,)", "not valid JSON"},
-      {"wrong type", R"({"values": {"MaxPlayers": "six", "IsAccessible": true}})",
-       "key \"MaxPlayers\" holds string \"six\" where its default is a number"},
-      {"bool for a number", R"({"values": {"EnemySpeed": true}})", "key \"EnemySpeed\""},
-      {"number for a bool", R"({"values": {"IsAccessible": 1}})", "key \"IsAccessible\""},
+      {"null value", R"({"values": {"MaxPlayers": null, "IsAccessible": true}})", "holds null"},
       {"no values", R"({"MaxPlayers": 6})", "no object \"values\""},
       {"too deep", R"({"values": {"A": )" + std::string(40, '[') + std::string(40, ']') + "}}",
        "nested deeper"},
@@ -155,6 +152,42 @@ TEST_F(RemoteConfigTest, AnUnusableDocumentIsAFailureThatChangesNothing) {
     EXPECT_FALSE(ActivateNow());
     EXPECT_EQ(config.GetLong("MaxPlayers"), 6);  // the values active before
     EXPECT_FALSE(config.GetBool("IsAccessible"));
+  }
+}
+
+struct Mismatch {
+  std::string name;
+  std::string text;
+  std::string warning;
+};
+
+// One key of the wrong kind reads its default; the rest of the document serves.
+TEST_F(RemoteConfigTest, AValueOfTheWrongKindLeavesOutThatKeyOnly) {
+  const std::vector<Mismatch> rows = {
+      {"string for a number",
+       R"({"values": {"MaxPlayers": "six", "IsAccessible": true, "EnemySpeed": 7.5}})",
+       "key \"MaxPlayers\" holds string \"six\" where its default is a number: its default "
+       "serves"},
+      {"bool for a number",
+       R"({"values": {"MaxPlayers": true, "IsAccessible": true, "EnemySpeed": 7.5}})",
+       "key \"MaxPlayers\" holds"},
+      {"number for a bool",
+       R"({"values": {"MaxPlayers": 4, "IsAccessible": 1, "EnemySpeed": 7.5}})",
+       "key \"IsAccessible\" holds"},
+  };
+  ServedConfig served(R"({"values": {}})");
+  config.SetAddress(served.Address());
+  for (const Mismatch& row : rows) {
+    SCOPED_TRACE(row.name);
+    now += 1s;
+    served.Write(row.text);
+    FetchResult result = FetchNow();
+    ASSERT_TRUE(result.Succeeded()) << result.error;
+    EXPECT_TRUE(app.log().Contains(row.warning));
+    ActivateNow();
+    EXPECT_EQ(config.GetLong("MaxPlayers"), 4);
+    EXPECT_EQ(config.GetBool("IsAccessible"), row.name != "number for a bool");
+    EXPECT_EQ(config.GetDouble("EnemySpeed"), 7.5);
   }
 }
 

@@ -1,0 +1,108 @@
+// Devices that get online access and the size of their rooms from a configuration server,
+// as a phone does: the start menu fetches, the copy is checked, and the room the player
+// gets follows it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "core/GameManager.h"
+#include "core/PreferenceKeys.h"
+#include "net/ConnectionHandler.h"
+#include "net/tests/GameScenario.h"
+#include "net/tests/GameStartLevel.h"
+#include "platform/remoteconfig/RemoteConfig.h"
+#include "platform/remoteconfig/tests/ConfigTestSupport.h"
+
+namespace egress::net::testing {
+namespace {
+
+using remoteconfig::testing::ServedConfig;
+
+// The test start menu with the remote configuration's initializer in it.
+std::string StartMenuWithRemoteConfig() {
+  std::string text = StartMenu;
+  const std::string objects = R"("objects": [)";
+  text.insert(text.find(objects) + objects.size(),
+              R"({"name": "RemoteConfig", "components": [{"type": "RemoteConfigInitializer"}]},)");
+  return text;
+}
+
+// One fresh install on a room server of its own, its configuration served over HTTP.
+struct FreshPhone {
+  GameScenario game;
+  ServedConfig served;
+  GameScenario::Device* device = nullptr;
+
+  explicit FreshPhone(const std::string& document) : served(document) {
+    game.Dir().Write("levels/build_list.json", BuildList);
+    game.Dir().Write("levels/StartMenu.json", StartMenuWithRemoteConfig());
+    game.Dir().Write("levels/Level0.json", Level0);
+    game.Dir().Write("levels/templates/PlayerAvatar.json", Avatar);
+    device = &game.AddDevice("phone", /*freshInstall=*/true);
+    App::Scope scope(*device->app);
+    device->app->Service<remoteconfig::RemoteConfig>().SetAddress(served.Address());
+    EXPECT_TRUE(device->app->scenes().LoadScene("StartMenu"));
+  }
+  core::GameManager& Game() { return *core::GameManager::Instance(*device->app); }
+  // Steps the room server and the phone, letting real time pass for the fetch, until the
+  // fetched values are applied (a few seconds of real time at most).
+  bool Applied() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Game().IsRemoteConfigInitialized) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      game.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  // The way a player goes: name, level button, random room button; true once in the level.
+  bool PlaysRandomRoom() {
+    {
+      App::Scope scope(*device->app);
+      ConnectionHandler& menu = *device->app->FindObjectOfType<ConnectionHandler>();
+      menu.InitConnection(false, "phone");
+      menu.SetMap(Level0Number);
+      menu.JoinRandomRoom();
+    }
+    return game.RunUntil(
+        [&] {
+          return device->Room().InRoom() && device->app->scenes().GetActiveScene().name == "Level0";
+        },
+        10);
+  }
+};
+
+struct Served {
+  const char* name;
+  const char* document;
+  int seats;  // of the room the phone plays in
+};
+
+// A room size the room server refuses (more than it takes, less than one, 0 for "the most
+// it takes") is clamped before it is used, and one value of the wrong kind does not withhold
+// the access switch: each phone plays online in a room of a size it can have.
+TEST(RemoteConfigScenario, AFreshInstallPlaysOnlineInARoomOfASoundSize) {
+  const Served rows[] = {
+      {"as served", R"({"values": {"MaxPlayers": 6, "IsAccessible": true}})", 6},
+      {"above the server's most", R"({"values": {"MaxPlayers": 40, "IsAccessible": true}})", 32},
+      {"negative", R"({"values": {"MaxPlayers": -1, "IsAccessible": true}})", 1},
+      {"zero", R"({"values": {"MaxPlayers": 0, "IsAccessible": true}})", 1},
+      {"of the wrong kind", R"({"values": {"MaxPlayers": "six", "IsAccessible": true}})", 4},
+  };
+  for (const Served& row : rows) {
+    SCOPED_TRACE(row.name);
+    FreshPhone phone(row.document);
+    ASSERT_TRUE(phone.Applied());
+    EXPECT_TRUE(core::preferences::AccessGranted.Load(phone.device->app->prefs()));
+    if (!phone.PlaysRandomRoom()) {
+      ADD_FAILURE() << "never reached a room";
+      continue;
+    }
+    EXPECT_FALSE(phone.device->Room().OfflineMode());
+    EXPECT_EQ(phone.device->Room().CurrentRoom()->options.maxPlayers, row.seats);
+  }
+}
+
+}  // namespace
+}  // namespace egress::net::testing
