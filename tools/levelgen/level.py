@@ -8,6 +8,7 @@ walls and floors; `scene()` adds the geometry, the way points and the level obje
 
 import math
 import random
+import re
 
 from furniture import turn, turn_size
 from plan import AGENT_H, DOOR_H, FLOOR_T, WALL_T
@@ -20,6 +21,14 @@ AREA_Y = 0.6
 PASSAGE_DEPTH = 3.2
 PASSAGE_WIDTH = 2.4
 QUEUE_VIEW_ID = 1
+# Marks of the items every player sees go together: taken by one, they are removed for all
+# (also for those who join later), so each carries a scene view, numbered from here in the
+# order of the marks. Stones, coins, ammunition, medical kits and batteries are each
+# device's own and carry none.
+NETWORKED_ITEMS = ("Key_Red", "Key_Blue", "Key_Green", "Key_Iron", "IdCard", "Fuse",
+                   "WoodenPlanks", "Kitty", "Pistol", "AssaultRifle", "Shotgun")
+FIRST_ITEM_VIEW_ID = 2
+LAST_SCENE_VIEW_ID = 999
 
 NAV_SETTINGS = {"agentRadius": 0.4, "agentHeight": AGENT_H, "agentMaxClimb": 0.4,
                 "agentMaxSlope": 45}
@@ -402,7 +411,18 @@ class Level:
         cam.comp("AudioListener")
         cam.comp("CameraController", anchorOffset=[0, 1.6, 0])
 
+    def _item_views(self):
+        view = FIRST_ITEM_VIEW_ID
+        for mark in self.root["Marks"].children:
+            if re.sub(r"_\d+$", "", mark.name) not in NETWORKED_ITEMS:
+                continue
+            if view > LAST_SCENE_VIEW_ID:
+                raise ValueError(f"{self.name}: more networked items than scene view ids")
+            mark.comp("NetworkView", viewId=view)
+            view += 1
+
     def scene(self):
+        self._item_views()
         self._geometry()
         self._lamps()
         self._exits()
