@@ -38,8 +38,8 @@ platform/remoteconfig            platform/engine
 # core runs on them; the App-facing client runs on both (offline play runs a server inside).
 platform/room                    platform/math
 platform/roomserver              platform/room
-platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom} platform/roomserver platform/engine
-@platform                        platform/map platform/input platform/nav platform/character platform/audio platform/anim platform/pool platform/render platform/services platform/remoteconfig platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom}
+platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom,RoomCounter} platform/roomserver platform/engine
+@platform                        platform/map platform/input platform/nav platform/character platform/audio platform/anim platform/pool platform/render platform/services platform/remoteconfig platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom,RoomCounter}
 
 # Game folders, on platform/ only, in one direction.
 core                             @platform

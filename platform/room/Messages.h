@@ -188,12 +188,14 @@ struct LeaveRoom {
 struct SetProperties {
   int32_t actorNumber = 0;  // 0 = the room's properties
   Properties properties;
-  Properties expected;  // applied only if these equal the current values (null = absent)
+  Properties expected;    // applied only if these equal the current values (null = absent)
+  int32_t requestId = 0;  // the writer's own number for the answer; 0 = no answer wanted
   template <class S>
   bool Serialize(S& s) {
     return s.Int(actorNumber, 0, MaxActorNumber, "actorNumber") &&
            s.Properties(properties, MaxWireMap, "properties") &&
-           s.Properties(expected, MaxWireMap, "expected");
+           s.Properties(expected, MaxWireMap, "expected") &&
+           s.Int(requestId, 0, INT32_MAX, "requestId");
   }
 };
 
@@ -354,12 +356,14 @@ struct OperationFailed {
   uint8_t operation = 0;  // id of the refused request
   ErrorCode code = ErrorCode::InvalidOperation;
   std::string message;
+  int32_t requestId = 0;  // the refused request's own number (SetProperties), else 0
   template <class S>
   bool Serialize(S& s) {
     int32_t raw = static_cast<int32_t>(code);
     if (!s.Byte(operation, 0, 255, "operation") || !s.Int(raw, 0, 1000, "code")) return false;
     code = static_cast<ErrorCode>(raw);
-    return s.String(message, MaxTextBytes, "message");
+    return s.String(message, MaxTextBytes, "message") &&
+           s.Int(requestId, 0, INT32_MAX, "requestId");
   }
 };
 
@@ -433,11 +437,13 @@ struct PropertiesChanged {
   int32_t actorNumber = 0;  // 0 = the room
   Properties changed;
   int32_t sender = 0;
+  int32_t requestId = 0;  // the sender's number for its write (meaningful to the sender only)
   template <class S>
   bool Serialize(S& s) {
     return s.Int(actorNumber, 0, MaxActorNumber, "actorNumber") &&
            s.Properties(changed, MaxWireMap, "changed") &&
-           s.Int(sender, 0, MaxActorNumber, "sender");
+           s.Int(sender, 0, MaxActorNumber, "sender") &&
+           s.Int(requestId, 0, INT32_MAX, "requestId");
   }
 };
 

@@ -5,7 +5,7 @@
 namespace egress::room {
 
 // Version of the message table; a peer with another version is refused at Hello.
-constexpr int32_t ProtocolVersion = 1;
+constexpr int32_t ProtocolVersion = 2;
 
 // Why a connection ended. Recoverable drops keep the numbers 4..8 and 11, which the
 // game's rejoin logic tests for.

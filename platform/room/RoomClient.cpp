@@ -165,6 +165,7 @@ void RoomClient::Disconnect() {
   inbox_.clear();
   lastCause_ = DisconnectCause::ClientDisconnect;
   ResetRoom();
+  LoseWrites();
   if (wasInRoom) L().OnLeftRoom();
   L().OnDisconnected(lastCause_);
 }
@@ -229,12 +230,44 @@ bool RoomClient::LeaveRoom(bool becomeInactive) {
   return Send(room::LeaveRoom{becomeInactive});
 }
 
-bool RoomClient::SetRoomProperties(const Properties& props, const Properties& expected) {
-  return InRoom() && Send(SetProperties{0, props, expected});
+bool RoomClient::SetRoomProperties(const Properties& props, const Properties& expected,
+                                   PropertyWriteDone done) {
+  return WriteProperties(0, props, expected, std::move(done));
 }
 
-bool RoomClient::SetPlayerProperties(const Properties& props, const Properties& expected) {
-  return InRoom() && Send(SetProperties{localActor_, props, expected});
+bool RoomClient::SetPlayerProperties(const Properties& props, const Properties& expected,
+                                     PropertyWriteDone done) {
+  return WriteProperties(localActor_, props, expected, std::move(done));
+}
+
+bool RoomClient::WriteProperties(int32_t actor, const Properties& props, const Properties& expected,
+                                 PropertyWriteDone done) {
+  if (!InRoom()) return false;
+  int32_t id = 0;
+  if (done) {
+    id = nextRequestId_;
+    nextRequestId_ = nextRequestId_ == INT32_MAX ? 1 : nextRequestId_ + 1;
+  }
+  if (!Send(SetProperties{actor, props, expected, id})) return false;
+  if (done) pendingWrites_[id] = std::move(done);
+  return true;
+}
+
+void RoomClient::FinishWrite(int32_t requestId, PropertyWriteResult result) {
+  auto it = pendingWrites_.find(requestId);
+  if (it == pendingWrites_.end()) return;
+  PropertyWriteDone done = std::move(it->second);
+  pendingWrites_.erase(it);
+  done(result);
+}
+
+// The room is gone before these writes were answered.
+void RoomClient::LoseWrites() {
+  auto lost = std::move(pendingWrites_);
+  pendingWrites_.clear();
+  for (auto& [id, done] : lost)
+    done(PropertyWriteResult{PropertyWriteResult::Outcome::Lost, ErrorCode::Ok,
+                             "the room was left before it answered"});
 }
 
 bool RoomClient::RaiseEvent(uint8_t code, const Value& payload, EventReceivers receivers,
@@ -412,6 +445,7 @@ void RoomClient::Lost(DisconnectCause cause) {
   inbox_.clear();
   lastCause_ = cause;
   ResetRoom();
+  LoseWrites();
   L().OnDisconnected(cause);
 }
 
@@ -523,6 +557,9 @@ void RoomClient::ApplyFailure(const OperationFailed& m) {
     default:
       break;
   }
+  if (op == MessageId::SetProperties && pendingWrites_.count(m.requestId)) {
+    return FinishWrite(m.requestId, {PropertyWriteResult::Outcome::Refused, m.code, m.message});
+  }
   switch (op) {
     case MessageId::CreateRoom:
       L().OnCreateRoomFailed(m.code, m.message);
@@ -572,6 +609,7 @@ void RoomClient::Dispatch(AnyMessage& message, double now) {
   if (std::get_if<RoomLeft>(&message)) {
     ResetRoom();
     state_ = ClientState::ConnectedToMaster;
+    LoseWrites();
     return L().OnLeftRoom();
   }
   if (auto* m = std::get_if<PlayerJoined>(&message)) {
@@ -599,12 +637,15 @@ void RoomClient::Dispatch(AnyMessage& message, double now) {
   if (auto* m = std::get_if<PropertiesChanged>(&message)) {
     if (m->actorNumber == 0) {
       MergeProperties(room_.options.customProperties, m->changed);
-      return L().OnRoomPropertiesChanged(m->changed);
+      L().OnRoomPropertiesChanged(m->changed);
+    } else if (auto it = room_.players.find(m->actorNumber); it != room_.players.end()) {
+      MergeProperties(it->second.properties, m->changed);
+      L().OnPlayerPropertiesChanged(it->second, m->changed);
     }
-    auto it = room_.players.find(m->actorNumber);
-    if (it == room_.players.end()) return;
-    MergeProperties(it->second.properties, m->changed);
-    return L().OnPlayerPropertiesChanged(it->second, m->changed);
+    if (m->requestId != 0 && m->sender == localActor_) {
+      FinishWrite(m->requestId, {PropertyWriteResult::Outcome::Applied, ErrorCode::Ok, ""});
+    }
+    return;
   }
   if (auto* m = std::get_if<EventReceived>(&message))
     return L().OnEvent(m->code, m->payload, m->sender);

@@ -49,6 +49,21 @@ struct RoomInfo {
   const Player* Find(int32_t actor) const;
 };
 
+// What became of a property write that asked for its answer.
+struct PropertyWriteResult {
+  enum class Outcome {
+    Applied,  // the room took it; this device's change callbacks for it have run
+    Refused,  // the room refused it: code says why (ExpectedValueMismatch: another write came
+              // first, and this device already holds the newer value)
+    Lost,     // the room was left or the connection ended first: it may or may not be applied
+  };
+  Outcome outcome = Outcome::Lost;
+  ErrorCode code = ErrorCode::Ok;
+  std::string message;
+  bool Applied() const { return outcome == Outcome::Applied; }
+};
+using PropertyWriteDone = std::function<void(const PropertyWriteResult&)>;
+
 enum class ClientState {
   Disconnected,
   ProbingRegions,
@@ -137,8 +152,16 @@ class RoomClient {
   bool LeaveRoom(bool becomeInactive = false);
 
   // ---- In a room ----
-  bool SetRoomProperties(const Properties& props, const Properties& expected = {});
-  bool SetPlayerProperties(const Properties& props, const Properties& expected = {});
+  // A write applies only where the room's values equal `expected` (a null value: the key
+  // is absent). With `done`, its answer comes back: `done` runs exactly once, in arrival
+  // order, when the write was sent (true); a write that could not be sent (false) never
+  // calls it. Without `done`, a refusal reaches OnOperationFailed.
+  bool SetRoomProperties(const Properties& props, const Properties& expected = {},
+                         PropertyWriteDone done = {});
+  bool SetPlayerProperties(const Properties& props, const Properties& expected = {},
+                           PropertyWriteDone done = {});
+  // Writes waiting for their answer end silently (their owner is going away).
+  void ForgetPendingWrites() { pendingWrites_.clear(); }
   bool RaiseEvent(uint8_t code, const Value& payload, EventReceivers receivers,
                   const Value::IntArray& targetActors = {});
   // Sends a call; for ToAll and ToAllBuffered (and a call addressed to the local
@@ -212,6 +235,10 @@ class RoomClient {
   void Lost(DisconnectCause cause);
   void ResetRoom();
   void StartLevel(const std::string& level);
+  bool WriteProperties(int32_t actor, const Properties& props, const Properties& expected,
+                       PropertyWriteDone done);
+  void FinishWrite(int32_t requestId, PropertyWriteResult result);
+  void LoseWrites();
   Player ToPlayer(const ActorInfo& info) const;
   void RunLocally(int32_t viewId, const std::string& method, const Value::Array& args, double now);
 
@@ -262,6 +289,9 @@ class RoomClient {
   std::map<int32_t, ObjectInfo> objects_;
   std::map<int32_t, int32_t> sceneOwners_;
   int32_t nextViewSlot_ = 1;
+  // Property writes waiting for the room's answer, by request id.
+  std::map<int32_t, PropertyWriteDone> pendingWrites_;
+  int32_t nextRequestId_ = 1;
 };
 
 }  // namespace egress::room

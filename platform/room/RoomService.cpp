@@ -22,6 +22,7 @@ RoomService::RoomService(App& app) : app_(app) {
 
 RoomService::~RoomService() {
   client_.SetListener(nullptr);
+  client_.ForgetPendingWrites();  // their callers go with the App
   client_.Disconnect();
   app_.RemoveHook(hook_);
   app_.scenes().sceneLoaded.Unsubscribe(sceneLoadedToken_);

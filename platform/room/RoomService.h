@@ -67,11 +67,16 @@ class RoomService : public RoomClientListener {
     return client_.JoinRandomRoom(expected, expectedMaxPlayers);
   }
   bool LeaveRoom(bool becomeInactive = false) { return client_.LeaveRoom(becomeInactive); }
-  bool SetRoomProperties(const Properties& p, const Properties& expected = {}) {
-    return client_.SetRoomProperties(p, expected);
+  // With an expected value, a compare-and-set; with `done`, the answer (see RoomClient).
+  // `done` may run after the caller is gone: capture a weak handle, not `this` (or use
+  // IncrementRoomProperty, which does).
+  bool SetRoomProperties(const Properties& p, const Properties& expected = {},
+                         PropertyWriteDone done = {}) {
+    return client_.SetRoomProperties(p, expected, std::move(done));
   }
-  bool SetPlayerProperties(const Properties& p, const Properties& expected = {}) {
-    return client_.SetPlayerProperties(p, expected);
+  bool SetPlayerProperties(const Properties& p, const Properties& expected = {},
+                           PropertyWriteDone done = {}) {
+    return client_.SetPlayerProperties(p, expected, std::move(done));
   }
   bool RaiseEvent(uint8_t code, const Value& payload, EventReceivers receivers,
                   const Value::IntArray& targets = {}) {

@@ -204,8 +204,10 @@ void Room::Broadcast(const Bytes& bytes, int32_t except, Channel channel) {
   }
 }
 
-void Room::SendFailure(int32_t actor, MessageId op, ErrorCode code, const std::string& why) {
-  SendToActor(actor, room::Encode(room::OperationFailed{static_cast<uint8_t>(op), code, why}));
+void Room::SendFailure(int32_t actor, MessageId op, ErrorCode code, const std::string& why,
+                       int32_t requestId) {
+  SendToActor(actor,
+              room::Encode(room::OperationFailed{static_cast<uint8_t>(op), code, why, requestId}));
 }
 
 void Room::Handle(int32_t sender, const room::AnyMessage& message, double now) {
@@ -251,7 +253,8 @@ void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
     table = &actors_[sender].properties;
   } else {
     SendFailure(sender, MessageId::SetProperties, ErrorCode::NotAllowed,
-                "only actor " + std::to_string(m.actorNumber) + " writes its own properties");
+                "only actor " + std::to_string(m.actorNumber) + " writes its own properties",
+                m.requestId);
     return;
   }
   if (!room::PosesAreFinite(m.properties)) {
@@ -263,7 +266,8 @@ void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
     if (!(current == expected)) {
       SendFailure(sender, MessageId::SetProperties, ErrorCode::ExpectedValueMismatch,
                   "property '" + key + "' is " + room::Describe(current) + ", not " +
-                      room::Describe(expected));
+                      room::Describe(expected),
+                  m.requestId);
       return;
     }
   }
@@ -272,11 +276,13 @@ void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
   if (EncodedSize(merged) > config_.maxPropertyBytes) {
     SendFailure(
         sender, MessageId::SetProperties, ErrorCode::LimitExceeded,
-        "the property table would exceed " + std::to_string(config_.maxPropertyBytes) + " bytes");
+        "the property table would exceed " + std::to_string(config_.maxPropertyBytes) + " bytes",
+        m.requestId);
     return;
   }
   *table = std::move(merged);
-  Broadcast(room::Encode(room::PropertiesChanged{m.actorNumber, m.properties, sender}));
+  Broadcast(
+      room::Encode(room::PropertiesChanged{m.actorNumber, m.properties, sender, m.requestId}));
 }
 
 void Room::OnRaiseEvent(int32_t sender, const room::RaiseEvent& m) {

@@ -91,7 +91,8 @@ class Room {
     size_t bytes = 0;
   };
 
-  void SendFailure(int32_t actor, room::MessageId op, room::ErrorCode code, const std::string& why);
+  void SendFailure(int32_t actor, room::MessageId op, room::ErrorCode code, const std::string& why,
+                   int32_t requestId = 0);
   void SendToActor(int32_t actor, const Bytes& bytes,
                    room::Channel channel = room::Channel::Reliable);
   void Broadcast(const Bytes& bytes, int32_t except = 0,

@@ -188,8 +188,9 @@ void RoomServer::Handle(Connection& c, room::AnyMessage& message, double now) {
 
   Room* r = RoomOf(c);
   if (!r) {
+    const auto* write = std::get_if<room::SetProperties>(&message);
     return Fail(c, static_cast<MessageId>(room::IdOf(message)), ErrorCode::NotInRoom,
-                "not in a room");
+                "not in a room", write ? write->requestId : 0);
   }
   r->Handle(c.actor, message, now);
 }
@@ -243,8 +244,9 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
   Send(c, room::Encode(room::Welcome{token, user.userId, c.region, now, config_.peerTimeoutMs}));
 }
 
-void RoomServer::Fail(Connection& c, MessageId op, ErrorCode code, const std::string& why) {
-  Send(c, room::Encode(room::OperationFailed{static_cast<uint8_t>(op), code, why}));
+void RoomServer::Fail(Connection& c, MessageId op, ErrorCode code, const std::string& why,
+                      int32_t requestId) {
+  Send(c, room::Encode(room::OperationFailed{static_cast<uint8_t>(op), code, why, requestId}));
 }
 
 Room* RoomServer::RoomOf(Connection& c) {

@@ -88,7 +88,8 @@ class RoomServer : public RoomOutput {
   void OnLeave(Connection& c, bool becomeInactive, double now);
   void EnterRoom(Connection& c, Room& r, double now);
   Room* RoomOf(Connection& c);
-  void Fail(Connection& c, room::MessageId op, room::ErrorCode code, const std::string& why);
+  void Fail(Connection& c, room::MessageId op, room::ErrorCode code, const std::string& why,
+            int32_t requestId = 0);
   // Tells the peer why, closes the link and settles its actor.
   void Drop(room::LinkId link, room::DisconnectCause cause, const std::string& why, double now);
   void Forget(Connection& c, bool becomeInactive, double now);

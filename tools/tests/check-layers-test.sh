@@ -47,7 +47,7 @@ run_case platform-includes-front-end 1 \
   'platform/engine/App.h:3: platform/engine -> apps/egress-server (#include "apps/egress-server/ServerOptions.h") is not in the layer table' \
   'platform/engine/App.h=#pragma once\n#include "platform/math/Vector3.h"\n#include "apps/egress-server/ServerOptions.h"'
 run_case offline-room-includes-server-process 1 \
-  'platform/room/OfflineRoom.h:2: platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom} -> apps/egress-server' \
+  'platform/room/OfflineRoom.h:2: platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom,RoomCounter} -> apps/egress-server' \
   'platform/room/OfflineRoom.h=#pragma once\n#include "apps/egress-server/ServerOptions.h"'
 run_case offline-room-runs-server-core 0 'layer order kept' \
   'platform/room/OfflineRoom.h=#pragma once\n#include "platform/roomserver/RoomServer.h"'

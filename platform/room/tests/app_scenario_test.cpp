@@ -5,6 +5,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/room/NetworkView.h"
+#include "platform/room/RoomCounter.h"
 #include "platform/room/RoomService.h"
 #include "platform/room/SimNetwork.h"
 #include "platform/room/Wire.h"
@@ -604,6 +605,130 @@ TEST_F(AppScenario, APoseThatIsNotFiniteIsIgnored) {
     EXPECT_EQ(view->transform().position(), Vector3::Zero()) << view->transform().position();
     EXPECT_EQ(view->transform().rotation(), Quaternion::Identity());
   }
+}
+
+// Writes that ask for their answer get it: taken (after the writer's own copy holds the
+// value), refused with the reason, or lost with the connection.
+TEST_F(AppScenario, PropertyWritesAnswerTheirWriter) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  a.Room().SetRoomProperties({{"Fuse", Value(2)}});
+  RunFor(0.2);
+  using Outcome = PropertyWriteResult::Outcome;
+  constexpr bool Player = true, Room = false;
+  struct Case {
+    const char* what;
+    bool player;
+    Properties props, expected;
+    Outcome outcome;
+  };
+  const Value none;
+  const Case cases[] = {
+      {"expects the current value", Room, {{"Fuse", Value(3)}}, {{"Fuse", 2}}, Outcome::Applied},
+      {"expects a stale value", Room, {{"Fuse", Value(9)}}, {{"Fuse", 2}}, Outcome::Refused},
+      {"expects an absent key", Room, {{"Toy", Value(1)}}, {{"Toy", none}}, Outcome::Applied},
+      {"expects absent, finds it", Room, {{"Toy", Value(5)}}, {{"Toy", none}}, Outcome::Refused},
+      {"a player's own, stale", Player, {{"Skin", Value(2)}}, {{"Skin", 1}}, Outcome::Refused},
+      {"no expected value", Player, {{"Skin", Value(4)}}, {}, Outcome::Applied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<PropertyWriteResult> answers;
+    Properties seenAtAnswer;
+    auto done = [&](const PropertyWriteResult& r) {
+      answers.push_back(r);
+      seenAtAnswer = c.player ? b.Room().LocalPlayer()->properties
+                              : b.Room().CurrentRoom()->CustomProperties();
+    };
+    ASSERT_TRUE(c.player ? b.Room().SetPlayerProperties(c.props, c.expected, done)
+                         : b.Room().SetRoomProperties(c.props, c.expected, done));
+    RunFor(0.2);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].outcome, c.outcome);
+    EXPECT_EQ(answers[0].code,
+              c.outcome == Outcome::Refused ? ErrorCode::ExpectedValueMismatch : ErrorCode::Ok)
+        << answers[0].message;
+    for (const auto& [key, value] : c.props) {
+      EXPECT_EQ(GetValue(seenAtAnswer, key) == value, c.outcome == Outcome::Applied) << key;
+    }
+  }
+  EXPECT_EQ(GetInt(a.Room().CurrentRoom()->CustomProperties(), "Fuse"), 3);
+
+  // In flight when the link goes: lost, once, when the client gives the connection up.
+  std::vector<PropertyWriteResult> answers;
+  b.Room().Client().SetTimeoutMs(2000);
+  net.SetCut("b", true);
+  ASSERT_TRUE(
+      b.Room().SetRoomProperties({{"Fuse", Value(4)}}, {{"Fuse", Value(3)}},
+                                 [&](const PropertyWriteResult& r) { answers.push_back(r); }));
+  ASSERT_TRUE(RunUntil([&] { return !b.Room().IsConnected(); }, 5));
+  RunFor(0.2);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].outcome, Outcome::Lost);
+  EXPECT_FALSE(b.Room().SetRoomProperties({{"Fuse", Value(5)}}, {}, [&](const auto& r) {
+    answers.push_back(r);
+  })) << "not in a room: not sent, never answered";
+  RunFor(0.2);
+  EXPECT_EQ(answers.size(), 1u);
+}
+
+class CounterOwner : public Component {};
+
+// Peers that count at the same moment lose no step: each write that came second is
+// refused and tried again on the newer value.
+TEST_F(AppScenario, CountersTakeEveryStepOfPeersCountingAtOnce) {
+  std::vector<Device*> peers = {&Enter("a"), &Enter("b"), &Enter("c")};
+  std::vector<IncrementResult> results;
+  for (int round = 0; round < 2; ++round) {
+    for (Device* d : peers) {
+      auto* owner = d->app->CreateObject("Button")->AddComponent<CounterOwner>();
+      ASSERT_TRUE(IncrementRoomProperty(*owner, "ButtonClick", 1,
+                                        [&](const IncrementResult& r) { results.push_back(r); }));
+    }
+  }
+  RunFor(1);
+  for (Device* d : peers)
+    EXPECT_EQ(GetInt(d->Room().CurrentRoom()->CustomProperties(), "ButtonClick"), 6);
+  std::vector<int32_t> values;
+  for (const auto& r : results) {
+    EXPECT_TRUE(r.applied);
+    values.push_back(r.value);
+  }
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+}
+
+// A counter gives up when its writes keep coming second, or when the room's value would
+// leave the int range, and says nothing to an owner that is gone.
+TEST_F(AppScenario, CountersGiveUpAndOutliveNoOwner) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  auto* onA = a.app->CreateObject("Fuse")->AddComponent<CounterOwner>();
+  auto* onB = b.app->CreateObject("Fuse")->AddComponent<CounterOwner>();
+  std::vector<std::string> heard;
+  auto note = [&](const char* who) {
+    return [&heard, who](const IncrementResult& r) {
+      heard.push_back(std::string(who) + (r.applied ? " took " : " gave up at ") +
+                      std::to_string(r.value));
+    };
+  };
+  ASSERT_TRUE(IncrementRoomProperty(*onA, "Fuse", 1, note("a"), 1));
+  ASSERT_TRUE(IncrementRoomProperty(*onB, "Fuse", 1, note("b"), 1));
+  RunFor(0.5);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a took 1", "b gave up at 1"}));
+
+  heard.clear();
+  ASSERT_TRUE(IncrementRoomProperty(*onB, "Fuse", 1, note("b")));
+  b.app->Destroy(&onB->gameObject());
+  RunFor(0.5);
+  EXPECT_TRUE(heard.empty());
+  EXPECT_EQ(GetInt(a.Room().CurrentRoom()->CustomProperties(), "Fuse"), 2);
+
+  a.Room().SetRoomProperties({{"Fuse", Value(INT32_MAX)}});
+  RunFor(0.2);
+  a.app->log().StartCapture();
+  EXPECT_FALSE(IncrementRoomProperty(*onA, "Fuse", 1, note("a")));
+  EXPECT_TRUE(a.app->log().Contains("room property Fuse not counted"));
 }
 
 }  // namespace
