@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/GameManager.h"
@@ -13,6 +15,7 @@
 #include "net/tests/GameStartLevel.h"
 #include "platform/remoteconfig/RemoteConfig.h"
 #include "platform/remoteconfig/tests/ConfigTestSupport.h"
+#include "platform/ui/UiDriver.h"
 
 namespace egress::net::testing {
 namespace {
@@ -101,6 +104,81 @@ TEST(RemoteConfigScenario, AFreshInstallPlaysOnlineInARoomOfASoundSize) {
     }
     EXPECT_FALSE(phone.device->Room().OfflineMode());
     EXPECT_EQ(phone.device->Room().CurrentRoom()->options.maxPlayers, row.seats);
+  }
+}
+
+// Steps the room server and the devices, letting real time pass for a fetch, until done()
+// holds; false after a few seconds of real time.
+bool RunUntilInRealTime(GameScenario& game, const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    game.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+struct Install {
+  const char* name;
+  bool served;  // the device knows a configuration server, which allows online play
+  bool online;  // the random room button leads to an online room, else to the offline game
+};
+
+// A fresh install with the levels as shipped: the start menu fetches the configuration
+// itself, and the player's buttons lead online once the server allows it. Without a
+// configuration address nothing is fetched, the built-in values serve and the same buttons
+// start the offline game.
+TEST(RemoteConfigScenario, AFreshInstallGoesOnlineThroughTheShippedStartMenu) {
+  const Install rows[] = {{"configuration served", true, true},
+                          {"no configuration address", false, false}};
+  for (const Install& row : rows) {
+    SCOPED_TRACE(row.name);
+    GameScenario game;
+    std::filesystem::copy(std::filesystem::path(EGRESS_SOURCE_DIR) / "levels",
+                          game.Dir().path() / "levels", std::filesystem::copy_options::recursive);
+    ServedConfig served(R"({"values": {"IsAccessible": true, "MaxPlayers": 3}})");
+    GameScenario::Device& phone = game.AddDevice("phone", /*freshInstall=*/true);
+    App& app = *phone.app;
+    core::GameManager* gm = nullptr;
+    {
+      App::Scope scope(app);
+      app.Service<remoteconfig::RemoteConfig>().SetAddress(row.served ? served.Address() : "");
+      ASSERT_TRUE(app.scenes().LoadScene("StartMenu"));
+      gm = core::GameManager::Instance(app);
+    }
+    ASSERT_TRUE(RunUntilInRealTime(game, [&] {
+      return app.log().Contains("Remote data loaded and ready") ||
+             app.log().Contains("Fetch encountered an error.");
+    }));
+    EXPECT_EQ(gm->IsRemoteConfigInitialized, row.served);
+    EXPECT_EQ(gm->MaxPlayers(), row.served ? 3 : 4);
+    EXPECT_EQ(core::preferences::AccessGranted.Load(app.prefs()), row.served);
+    EXPECT_EQ(served.Requests(), row.served ? 1u : 0u);
+
+    // The player's way: the online button, a name, the level button, the random room.
+    ui::UiDriver ui(app);
+    const std::function<ui::DriverResult()> steps[] = {
+        [&] { return ui.Click("Menu/Canvas/StartPanel/OnlineButton"); },
+        [&] { return ui.Enter("Menu/Canvas/EnterNamePanel/NameInput", "phone"); },
+        [&] { return ui.Click("Menu/Canvas/EnterNamePanel/ConfirmButton"); },
+        [&] { return ui.Click("Menu/Canvas/MPPanel/LevelsButton"); },
+        [&] { return ui.Click("Menu/Canvas/LevelMenu/LevelPanel_1/Level_9"); },
+        [&] { return ui.Click("Menu/Canvas/MPPanel/RandomRoomButton"); },
+    };
+    for (const auto& step : steps) {
+      ui::DriverResult done = step();
+      ASSERT_TRUE(done) << done.error;
+      game.RunFor(0.5);
+    }
+    ASSERT_TRUE(game.RunUntil(
+        [&] { return phone.Room().InRoom() && app.scenes().GetActiveScene().name == "Level0"; },
+        20));
+    EXPECT_EQ(phone.Room().OfflineMode(), !row.online);
+    EXPECT_EQ(phone.Room().CurrentRoom()->name == "Offline", !row.online);
+    if (row.online) {
+      EXPECT_EQ(phone.Room().CurrentRoom()->options.maxPlayers, 3);
+    }
   }
 }
 

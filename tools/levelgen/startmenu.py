@@ -1,6 +1,7 @@
 """The start menu: its panels, the room-name inputs, the region lists and the level buttons.
 
 "Menu/ConnectionHandler" carries the connection handler and the online buttons' component;
+"Menu/RemoteConfigInitializer" fetches the tunables and grants online access once a run;
 the other controllers (mode choice, name entry, level pages) go on the objects named for
 them under "Menu" when they exist. Buttons that only switch panels are bound here.
 """
@@ -54,6 +55,9 @@ def start_menu():
     handler = menu.child("ConnectionHandler")
     for controller in ("StartMenuUiHandler", "MP_UIHandler", "LevelManager"):
         menu.child(controller)
+    # A scene object, not on the GameManager that outlives the menu: each visit of the menu
+    # starts the sequence again until a fetch has been applied.
+    menu.child("RemoteConfigInitializer").comp("RemoteConfigInitializer")
     c = menu.add(ui.canvas("Canvas"))
 
     start = ui.panel(c, "StartPanel", color="#101418FF")
