@@ -189,6 +189,13 @@ std::optional<TransportEvent> EnetTransport::Poll() {
   return std::nullopt;
 }
 
+// The library's own time-out adapts between 5 and 30 s; a link waits exactly as long as
+// its side of the room protocol does.
+void EnetTransport::SetTimeout(LinkId link, uint32_t ms) {
+  auto it = peers_.find(link);
+  if (it != peers_.end()) enet_peer_timeout(it->second, 0, ms, ms);
+}
+
 void EnetTransport::Flush() {
   enet_host_flush(host_);
 }

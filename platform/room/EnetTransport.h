@@ -30,6 +30,7 @@ class EnetTransport : public ClientTransport {
   void Close(LinkId link) override;
   std::optional<TransportEvent> Poll() override;
   void Flush() override;
+  void SetTimeout(LinkId link, uint32_t ms) override;
   LinkId Connect(const std::string& address) override;
 
   // Waits up to `ms` for traffic; what arrives is returned by the next Poll.

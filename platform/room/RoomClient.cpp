@@ -186,7 +186,14 @@ bool RoomClient::ReconnectAndRejoin(double now) {
 
 void RoomClient::SetInBackground(bool background) {
   background_ = background;
-  if (IsConnected()) Send(KeepAlive{background ? backgroundTimeoutMs_ : timeoutMs_});
+  if (IsConnected()) AskForKeepAlive();
+}
+
+// The server and this side's transport both wait as long as this client may be silent.
+void RoomClient::AskForKeepAlive() {
+  int32_t ms = background_ ? backgroundTimeoutMs_ : timeoutMs_;
+  transport_->SetTimeout(link_, static_cast<uint32_t>(std::max(ms, 0)));
+  Send(KeepAlive{ms});
 }
 
 bool RoomClient::JoinLobby() {
@@ -587,7 +594,11 @@ void RoomClient::Dispatch(AnyMessage& message, double now) {
     region_ = m->region;
     state_ = ClientState::ConnectedToMaster;
     lastHeard_ = now;
-    if (background_) Send(KeepAlive{backgroundTimeoutMs_});
+    if (background_) {
+      AskForKeepAlive();
+    } else {
+      transport_->SetTimeout(link_, static_cast<uint32_t>(std::max(timeoutMs_, 0)));
+    }
     L().OnConnectedToMaster();
     if (rejoinOnWelcome_ && state_ == ClientState::ConnectedToMaster) {
       rejoinOnWelcome_ = false;

@@ -233,6 +233,7 @@ class RoomClient {
   void ApplySnapshot(RoomJoined& snapshot);
   void ApplyFailure(const OperationFailed& m);
   void Lost(DisconnectCause cause);
+  void AskForKeepAlive();
   void ResetRoom();
   void StartLevel(const std::string& level);
   bool WriteProperties(int32_t actor, const Properties& props, const Properties& expected,

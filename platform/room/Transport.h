@@ -35,6 +35,10 @@ class Transport {
   virtual std::optional<TransportEvent> Poll() = 0;
   // Pushes queued outgoing packets onto the network now.
   virtual void Flush() {}
+  // How long the link may leave what was sent on it unacknowledged before the transport
+  // gives it up (a frozen peer acknowledges nothing). A transport without a time-out of its
+  // own ignores it.
+  virtual void SetTimeout(LinkId /*link*/, uint32_t /*ms*/) {}
 };
 
 class ClientTransport : public Transport {

@@ -157,7 +157,9 @@ void RoomServer::Handle(Connection& c, room::AnyMessage& message, double now) {
   }
   if (c.welcomed && users_.count(c.token)) users_[c.token].lastSeen = now;
   if (auto* m = std::get_if<room::KeepAlive>(&message)) {
+    // Honoured from the server's own time-out up to its maximum, by the transport too.
     c.timeoutMs = std::clamp<double>(m->timeoutMs, config_.peerTimeoutMs, config_.maxPeerTimeoutMs);
+    transport_.SetTimeout(c.link, static_cast<uint32_t>(c.timeoutMs));
     return;
   }
   if (std::get_if<room::JoinLobby>(&message)) {
@@ -239,6 +241,7 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
   c.nickName = m.nickName;
   c.region = m.region;
   c.generation = ++user.generation;
+  transport_.SetTimeout(c.link, static_cast<uint32_t>(c.timeoutMs));
   Log("link " + std::to_string(c.link) + " welcomed as " + c.userId + " (" + c.nickName + ") in " +
       c.region);
   Send(c, room::Encode(room::Welcome{token, user.userId, c.region, now, config_.peerTimeoutMs}));

@@ -177,6 +177,46 @@ TEST_F(Integration, KilledClientGoesInactiveThenLeaves) {
   EXPECT_TRUE(a.client.IsMasterClient());
 }
 
+// A client that asked for a keep-alive of 120 s (as the game does in the background) and
+// froze is waited for: it keeps its place past the transport's own time-out of a few
+// seconds and plays on when it wakes.
+TEST_F(Integration, FrozenClientWithAKeepAliveKeepsItsPlace) {
+  Start({"--peer-timeout-ms", "1000"});
+  UdpPeer& a = Join("a", "F");
+  pid_t child = fork();
+  if (child == 0) {
+    for (auto& p : peers)  // the parent's clients are left alone, as above
+      p.release();
+    peers.clear();
+    UdpPeer& v = Join("victim", "F");
+    v.client.SetKeepAliveInBackground(120000);
+    v.client.SetInBackground(true);
+    int32_t ticks = 0;
+    for (double end = Seconds() + 60, next = 0; Seconds() < end;) {
+      if (Seconds() >= next) {
+        next = Seconds() + 0.2;
+        v.client.SendRpc(5, "tick", RpcTarget::ToOthers, {Value(++ticks)});
+      }
+      v.transport->Wait(5);
+      v.client.Service(Seconds());
+    }
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  ASSERT_TRUE(PumpUntil([&] { return a.heard.With("rpc 5 tick").size() >= 3; }));
+  kill(child, SIGSTOP);
+  PumpFor(12);
+  size_t heardBefore = a.heard.With("rpc 5 tick").size();
+  EXPECT_FALSE(a.heard.Has("player left 2 inactive"));
+  kill(child, SIGCONT);
+  bool woke = PumpUntil([&] { return a.heard.With("rpc 5 tick").size() > heardBefore + 2; }, 5);
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  EXPECT_TRUE(woke);
+  EXPECT_FALSE(a.heard.Has("player left 2 inactive"));
+  EXPECT_FALSE(a.heard.Has("player left 2"));
+}
+
 // Random and truncated packets, raw and inside valid UDP sessions, do not crash the
 // server, and the clients in a room keep playing.
 TEST_F(Integration, GarbageDoesNotStopTheServer) {

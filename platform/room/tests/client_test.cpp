@@ -67,5 +67,52 @@ TEST(RoomClientDistrust, SilentServerFailsTheConnect) {
   EXPECT_EQ(heard.causes[0], DisconnectCause::ConnectFailed);
 }
 
+// A client's own transport waits as long as the server is asked to: a phone frozen in the
+// background for two minutes must not drop the link itself the moment it wakes.
+TEST(RoomClientKeepAlive, TheTransportWaitsAsLongAsTheServerIsAsked) {
+  class Timing : public ClientTransport {
+   public:
+    explicit Timing(std::unique_ptr<ClientTransport> inner) : inner_(std::move(inner)) {}
+    std::vector<uint32_t> timeouts;
+    void Send(LinkId l, Channel c, std::span<const uint8_t> d) override { inner_->Send(l, c, d); }
+    void Close(LinkId l) override { inner_->Close(l); }
+    std::optional<TransportEvent> Poll() override { return inner_->Poll(); }
+    LinkId Connect(const std::string& address) override { return inner_->Connect(address); }
+    void SetTimeout(LinkId, uint32_t ms) override { timeouts.push_back(ms); }
+
+   private:
+    std::unique_ptr<ClientTransport> inner_;
+  };
+  SimNetwork net;
+  auto host = net.Listen("sim://eu");
+  Timing transport(net.CreateClient("c"));
+  RoomClient client(&transport);
+  client.SetAppSettings({"", "", "eu", {{"eu", "sim://eu"}}});
+  client.SetKeepAliveInBackground(120000);
+  std::vector<int32_t> asked;
+  auto run = [&](double from) {
+    for (double t = from; t < from + 0.5; t += 0.01) {
+      net.SetTime(t);
+      while (auto e = host->Poll()) {
+        if (e->kind != TransportEvent::Kind::Received) continue;
+        Decoded d = Decode(e->data);
+        if (std::get_if<Hello>(&d.message))
+          host->Send(e->link, Channel::Reliable, Encode(Welcome{"t", "u", "eu", t, 10000}));
+        if (auto* k = std::get_if<KeepAlive>(&d.message)) asked.push_back(k->timeoutMs);
+      }
+      client.Service(t);
+    }
+  };
+  ASSERT_TRUE(client.ConnectUsingSettings(0));
+  run(0);
+  ASSERT_TRUE(client.IsConnected());
+  client.SetInBackground(true);
+  run(1);
+  client.SetInBackground(false);
+  run(2);
+  EXPECT_EQ(asked, (std::vector<int32_t>{120000, 10000}));
+  EXPECT_EQ(transport.timeouts, (std::vector<uint32_t>{10000, 120000, 10000}));
+}
+
 }  // namespace
 }  // namespace egress::room
