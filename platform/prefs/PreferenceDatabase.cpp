@@ -142,7 +142,7 @@ DatabaseStatus PreferenceDatabase::Configure(bool inMemory) {
 DatabaseStatus PreferenceDatabase::CheckFormatVersion() {
   std::string text;
   if (auto status = Execute("PRAGMA user_version", &text); !status.Ok()) return status;
-  const int version = std::atoi(text.c_str());
+  const int version = std::atoi(text.c_str());  // NOLINT(cert-err34-c): sqlite prints an integer
   if (version > PreferenceFormatVersion) {
     return {DatabaseStatus::NewerFormatCode, "format " + std::to_string(version) +
                                                  " is newer than this build reads (up to " +

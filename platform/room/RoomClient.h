@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -212,8 +213,10 @@ class RoomClient {
   const std::string& CloudRegion() const { return region_; }
   const std::string& UserId() const { return userId_; }
   double ServerTime(double now) const { return clock_.ServerTime(now); }
-  int RoundTripMs() const { return int(clock_.RoundTrip() * 1000.0 + 0.5); }
-  int RoundTripVarianceMs() const { return int(clock_.RoundTripVariance() * 1000.0 + 0.5); }
+  int RoundTripMs() const { return static_cast<int>(std::lround(clock_.RoundTrip() * 1000.0)); }
+  int RoundTripVarianceMs() const {
+    return static_cast<int>(std::lround(clock_.RoundTripVariance() * 1000.0));
+  }
   const ClockSync& Clock() const { return clock_; }
   DisconnectCause LastCause() const { return lastCause_; }
   const std::string& LastRoomName() const { return lastRoom_; }

@@ -9,19 +9,29 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <system_error>
+
 extern char** environ;
 
 namespace egress::server::testing {
 
+// A port the system hands out for UDP on 127.0.0.1 (free unless taken in the meantime).
+// Throws when it hands out none: port 0 would start a server nobody can find.
 uint16_t FreeUdpPort() {
   int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "FreeUdpPort: socket");
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+  const int error = errno;
   close(fd);
+  if (!bound || a.sin_port == 0)
+    throw std::system_error(error, std::generic_category(),
+                            "FreeUdpPort: no UDP port on 127.0.0.1");
   return ntohs(a.sin_port);
 }
 

@@ -152,7 +152,7 @@ TEST_F(Integration, KilledClientGoesInactiveThenLeaves) {
     // The victim: its own process, its own socket. The parent's clients are left alone
     // (their sockets are shared with the parent after fork).
     for (auto& p : peers)
-      p.release();
+      static_cast<void>(p.release());
     peers.clear();
     UdpPeer& v = Join("victim", "K", 3000);
     double end = Seconds() + 30;

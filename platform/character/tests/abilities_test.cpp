@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "platform/character/AttributeManager.h"
 #include "platform/character/CameraController.h"
 #include "platform/character/PositionRestriction.h"
@@ -34,7 +36,7 @@ class Abilities : public KitTest {
   }
   // Frames of 0.02 s in which the character walks at speed metres per second along x.
   void Walk(double seconds, float speed) {
-    for (int i = 0; i < static_cast<int>(seconds / 0.02 + 0.5); ++i) {
+    for (long i = 0; i < std::lround(seconds / 0.02); ++i) {
       avatar->transform().set_position(avatar->transform().position() +
                                        Vector3{speed * 0.02f, 0, 0});
       app->Step(0.02);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/nav/tests/NavTestSupport.h"
@@ -171,7 +172,8 @@ TEST_F(NavAgentTest, UnreachableDestinationsGivePartialOrNoPath) {
 // Two agents walking at each other along a 3 m wide hall pass without overlapping and
 // both arrive.
 TEST_F(NavAgentTest, TwoAgentsPassEachOtherWithoutOverlapping) {
-  auto [a, b] = HeadOn(14, 3);
+  NavMeshAgent *a, *b;  // no structured binding: clang 14 cannot capture one in a lambda
+  std::tie(a, b) = HeadOn(14, 3);
   const Vector3 aGoal = b->transform().position(), bGoal = a->transform().position();
   float closest = 100;
   bool crossed = false;
@@ -193,7 +195,8 @@ TEST_F(NavAgentTest, TwoAgentsPassEachOtherWithoutOverlapping) {
 // Of two agents meeting head-on, the more important one (lower priority number) keeps
 // closer to its straight line.
 TEST_F(NavAgentTest, LessImportantAgentGivesWay) {
-  auto [boss, minion] = HeadOn(20, 10);
+  NavMeshAgent *boss, *minion;
+  std::tie(boss, minion) = HeadOn(20, 10);
   boss->avoidancePriority = 0;
   minion->avoidancePriority = 99;
   float bossOff = 0, minionOff = 0;
@@ -322,7 +325,8 @@ TEST_F(NavAgentTest, CrowdGrowsAndAgentsSurviveANewMesh) {
   Build(l);
   std::vector<NavMeshAgent*> agents;
   for (int i = 0; i < 50; ++i) {
-    Vector3 at{2.0f + static_cast<float>(i % 10) * 2, 0, 2.0f + static_cast<float>(i / 10) * 2};
+    const int row = i / 10, column = i % 10;
+    Vector3 at{2.0f + static_cast<float>(column) * 2, 0, 2.0f + static_cast<float>(row) * 2};
     agents.push_back(SpawnAgent(app, at));
     ASSERT_TRUE(agents.back()->isOnNavMesh()) << i;
     ASSERT_TRUE(agents.back()->SetDestination(at + Vector3{15, 0, 15}));
