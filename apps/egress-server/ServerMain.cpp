@@ -58,8 +58,12 @@ int ServerMain(int argc, char** argv) {
     };
   }
   std::string error;
-  auto transport = room::EnetTransport::Listen(
-      options.bind, options.port, std::min<size_t>(options.config.maxUsers + 64, 4095), error);
+  const roomserver::ServerConfig& c = options.config;
+  room::ListenLimits limits{c.maxPendingPerAddress, c.maxPendingConnections,
+                            c.maxConnectionsPerAddress, c.handshakeTimeoutMs};
+  // Slots for every user, every half-open handshake and links on their way in or out.
+  size_t slots = std::min<size_t>(size_t(c.maxUsers) + c.maxPendingConnections + 64, 4095);
+  auto transport = room::EnetTransport::Listen(options.bind, options.port, slots, error, limits);
   if (!transport) {
     std::cerr << program << ": " << error << "\n";
     return 1;

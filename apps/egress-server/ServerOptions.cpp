@@ -3,8 +3,14 @@
 #include "platform/remoteconfig/ConfigServerFlags.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/room/Protocol.h"
+#include "platform/room/Transport.h"
 
 namespace egress::server {
 
@@ -22,6 +28,110 @@ bool Read(const nlohmann::json& j, const char* key, T& out, std::string& message
   }
 }
 
+// One key of the config file and where its value goes.
+struct Key {
+  const char* name;
+  std::function<bool(const nlohmann::json&, std::string&)> read;
+};
+
+template <class T>
+Key KeyOf(const char* name, T& out) {
+  return {name,
+          [name, &out](const nlohmann::json& j, std::string& m) { return Read(j, name, out, m); }};
+}
+
+std::vector<Key> KeysOf(ServerOptions& out) {
+  ServerConfig& c = out.config;
+  return {KeyOf("bind", out.bind),
+          KeyOf("port", out.port),
+          KeyOf("regions", c.regions),
+          KeyOf("appId", c.appId),
+          KeyOf("appVersion", c.appVersion),
+          KeyOf("maxUsers", c.maxUsers),
+          KeyOf("maxPlayersPerRoom", c.maxPlayersPerRoom),
+          KeyOf("maxRoomsPerRegion", c.maxRoomsPerRegion),
+          KeyOf("maxPlayerTtlMs", c.maxPlayerTtlMs),
+          KeyOf("maxEmptyRoomTtlMs", c.maxEmptyRoomTtlMs),
+          KeyOf("maxMessageBytes", c.maxMessageBytes),
+          KeyOf("maxPropertyBytes", c.maxPropertyBytes),
+          KeyOf("maxRoomNameBytes", c.maxRoomNameBytes),
+          KeyOf("maxNickNameBytes", c.maxNickNameBytes),
+          KeyOf("maxBufferedCalls", c.maxBufferedCalls),
+          KeyOf("maxBufferedBytes", c.maxBufferedBytes),
+          KeyOf("maxObjectsPerRoom", c.maxObjectsPerRoom),
+          KeyOf("maxRoomBytes", c.maxRoomBytes),
+          KeyOf("maxMessagesPerSecond", c.maxMessagesPerSecond),
+          KeyOf("maxBytesPerSecond", c.maxBytesPerSecond),
+          KeyOf("peerTimeoutMs", c.peerTimeoutMs),
+          KeyOf("maxPeerTimeoutMs", c.maxPeerTimeoutMs),
+          KeyOf("helloTimeoutMs", c.helloTimeoutMs),
+          KeyOf("tokenLifetimeMs", c.tokenLifetimeMs),
+          KeyOf("maxRoomsPerUser", c.maxRoomsPerUser),
+          KeyOf("maxConnectionsPerUser", c.maxConnectionsPerUser),
+          KeyOf("loneEmptyRoomTtlMs", c.loneEmptyRoomTtlMs),
+          KeyOf("maxIdentitiesPerAddress", c.maxIdentitiesPerAddress),
+          KeyOf("cutBackoffMs", c.cutBackoffMs),
+          KeyOf("maxCutBackoffMs", c.maxCutBackoffMs),
+          KeyOf("maxPendingPerAddress", c.maxPendingPerAddress),
+          KeyOf("maxPendingConnections", c.maxPendingConnections),
+          KeyOf("handshakeTimeoutMs", c.handshakeTimeoutMs),
+          KeyOf("maxConnectionsPerAddress", c.maxConnectionsPerAddress),
+          KeyOf("logEvents", out.logEvents),
+          KeyOf("statusInterval", out.statusInterval)};
+}
+
+// The room of a join snapshot beyond the room's state: the player list, names, options.
+constexpr double SnapshotHeadroom = 64 << 10;
+
+// Every bound's range, whether it came from the file or a flag.
+bool CheckRanges(const ServerConfig& c, std::string& message) {
+  struct Range {
+    const char* name;
+    double value, min, max;
+  };
+  const double maxRoom = double(room::MaxServerPacketBytes) - SnapshotHeadroom;
+  const Range ranges[] = {
+      {"maxUsers", double(c.maxUsers), 1, 4000},
+      {"maxPlayersPerRoom", double(c.maxPlayersPerRoom), 1, 255},
+      {"maxRoomsPerRegion", double(c.maxRoomsPerRegion), 1, 1e6},
+      {"maxPlayerTtlMs", double(c.maxPlayerTtlMs), 0, INT32_MAX},
+      {"maxEmptyRoomTtlMs", double(c.maxEmptyRoomTtlMs), 0, INT32_MAX},
+      {"maxMessageBytes", double(c.maxMessageBytes), 64, 1 << 20},
+      {"maxPropertyBytes", double(c.maxPropertyBytes), 64, maxRoom},
+      {"maxRoomNameBytes", double(c.maxRoomNameBytes), 1, room::MaxNameBytes},
+      {"maxNickNameBytes", double(c.maxNickNameBytes), 1, room::MaxNameBytes},
+      {"maxBufferedCalls", double(c.maxBufferedCalls), 0, room::MaxListedCalls},
+      {"maxBufferedBytes", double(c.maxBufferedBytes), 0, maxRoom},
+      {"maxObjectsPerRoom", double(c.maxObjectsPerRoom), 0, room::MaxListedObjects},
+      {"maxRoomBytes", double(c.maxRoomBytes), 4096, maxRoom},
+      {"maxMessagesPerSecond", c.maxMessagesPerSecond, 1, 1e7},
+      {"maxBytesPerSecond", c.maxBytesPerSecond, 64, 1e10},
+      {"peerTimeoutMs", double(c.peerTimeoutMs), 100, 600000},
+      {"maxPeerTimeoutMs", double(c.maxPeerTimeoutMs), 100, 3600000},
+      {"helloTimeoutMs", double(c.helloTimeoutMs), 100, 600000},
+      {"tokenLifetimeMs", double(c.tokenLifetimeMs), 0, INT32_MAX},
+      {"maxRoomsPerUser", double(c.maxRoomsPerUser), 1, 1e6},
+      {"maxConnectionsPerUser", double(c.maxConnectionsPerUser), 1, 4000},
+      {"loneEmptyRoomTtlMs", double(c.loneEmptyRoomTtlMs), 0, INT32_MAX},
+      {"maxIdentitiesPerAddress", double(c.maxIdentitiesPerAddress), 1, 1e6},
+      {"cutBackoffMs", double(c.cutBackoffMs), 0, 3600000},
+      {"maxCutBackoffMs", double(c.maxCutBackoffMs), 0, 3600000},
+      {"maxPendingPerAddress", double(c.maxPendingPerAddress), 1, 4095},
+      {"maxPendingConnections", double(c.maxPendingConnections), 1, 4095},
+      {"handshakeTimeoutMs", double(c.handshakeTimeoutMs), 100, 60000},
+      {"maxConnectionsPerAddress", double(c.maxConnectionsPerAddress), 1, 4095},
+  };
+  for (const auto& r : ranges) {
+    if (r.value < r.min || r.value > r.max) {
+      std::ostringstream text;
+      text << r.name << " = " << r.value << " is outside " << r.min << ".." << r.max;
+      message = text.str();
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadServerConfigFile(const std::string& path, ServerOptions& out, std::string& message) {
@@ -35,48 +145,18 @@ bool LoadServerConfigFile(const std::string& path, ServerOptions& out, std::stri
     message = "config file " + path + " is not a JSON object";
     return false;
   }
-  static const std::vector<std::string> known = {"bind",
-                                                 "port",
-                                                 "regions",
-                                                 "appId",
-                                                 "appVersion",
-                                                 "maxUsers",
-                                                 "maxPlayersPerRoom",
-                                                 "peerTimeoutMs",
-                                                 "maxPeerTimeoutMs",
-                                                 "maxMessagesPerSecond",
-                                                 "maxBytesPerSecond",
-                                                 "maxMessageBytes",
-                                                 "maxPropertyBytes",
-                                                 "maxBufferedCalls",
-                                                 "maxBufferedBytes",
-                                                 "maxObjectsPerRoom",
-                                                 "maxRoomsPerRegion",
-                                                 "logEvents",
-                                                 "statusInterval"};
+  std::vector<Key> keys = KeysOf(out);
   for (const auto& [key, value] : j.items()) {
-    if (std::find(known.begin(), known.end(), key) == known.end()) {
+    bool known = std::any_of(keys.begin(), keys.end(), [&](const Key& k) { return key == k.name; });
+    if (!known) {
       message = "config file " + path + ": unknown key \"" + key + "\"";
       return false;
     }
   }
-  ServerConfig& c = out.config;
-  return Read(j, "bind", out.bind, message) && Read(j, "port", out.port, message) &&
-         Read(j, "regions", c.regions, message) && Read(j, "appId", c.appId, message) &&
-         Read(j, "appVersion", c.appVersion, message) && Read(j, "maxUsers", c.maxUsers, message) &&
-         Read(j, "maxPlayersPerRoom", c.maxPlayersPerRoom, message) &&
-         Read(j, "peerTimeoutMs", c.peerTimeoutMs, message) &&
-         Read(j, "maxPeerTimeoutMs", c.maxPeerTimeoutMs, message) &&
-         Read(j, "maxMessagesPerSecond", c.maxMessagesPerSecond, message) &&
-         Read(j, "maxBytesPerSecond", c.maxBytesPerSecond, message) &&
-         Read(j, "maxMessageBytes", c.maxMessageBytes, message) &&
-         Read(j, "maxPropertyBytes", c.maxPropertyBytes, message) &&
-         Read(j, "maxBufferedCalls", c.maxBufferedCalls, message) &&
-         Read(j, "maxBufferedBytes", c.maxBufferedBytes, message) &&
-         Read(j, "maxObjectsPerRoom", c.maxObjectsPerRoom, message) &&
-         Read(j, "maxRoomsPerRegion", c.maxRoomsPerRegion, message) &&
-         Read(j, "logEvents", out.logEvents, message) &&
-         Read(j, "statusInterval", out.statusInterval, message);
+  for (const auto& key : keys) {
+    if (!key.read(j, message)) return false;
+  }
+  return true;
 }
 
 bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& message,
@@ -97,18 +177,38 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
   app.add_option("--region", c.regions, "a region this server serves (repeatable)");
   app.add_option("--app-id", c.appId, "accept only this application id");
   app.add_option("--app-version", c.appVersion, "accept only this application version");
-  app.add_option("--max-users", c.maxUsers, "concurrent users")->check(CLI::Range(1, 4000));
-  app.add_option("--max-players", c.maxPlayersPerRoom, "players per room")
-      ->check(CLI::Range(1, 255));
-  app.add_option("--peer-timeout-ms", c.peerTimeoutMs, "silence before a peer is dropped")
-      ->check(CLI::Range(100, 600000));
-  app.add_option("--max-messages-per-second", c.maxMessagesPerSecond, "per peer")
-      ->check(CLI::Range(1.0, 1e7));
-  app.add_option("--max-bytes-per-second", c.maxBytesPerSecond, "per peer")
-      ->check(CLI::Range(64.0, 1e10));
-  app.add_option("--max-message-bytes", c.maxMessageBytes, "one incoming message")
-      ->check(CLI::Range(64u, 1u << 20));
+  app.add_option("--max-users", c.maxUsers, "concurrent users");
+  app.add_option("--max-players", c.maxPlayersPerRoom, "players per room");
+  app.add_option("--peer-timeout-ms", c.peerTimeoutMs, "silence before a peer is dropped");
+  app.add_option("--max-messages-per-second", c.maxMessagesPerSecond, "per peer");
+  app.add_option("--max-bytes-per-second", c.maxBytesPerSecond, "per peer");
+  app.add_option("--max-message-bytes", c.maxMessageBytes, "one incoming message");
+  app.add_option("--max-property-bytes", c.maxPropertyBytes, "one encoded property table");
   app.add_option("--max-buffered-calls", c.maxBufferedCalls, "per room");
+  app.add_option("--max-buffered-bytes", c.maxBufferedBytes, "per room, as held");
+  app.add_option("--max-objects-per-room", c.maxObjectsPerRoom, "networked objects per room");
+  app.add_option("--max-room-bytes", c.maxRoomBytes,
+                 "what one room holds: properties, objects, buffered calls");
+  app.add_option("--max-rooms-per-user", c.maxRoomsPerUser, "rooms a user created that exist");
+  app.add_option("--max-connections-per-user", c.maxConnectionsPerUser,
+                 "a further connection of the user closes its oldest");
+  app.add_option("--lone-empty-room-ttl-ms", c.loneEmptyRoomTtlMs,
+                 "the most an empty room only its creator was in is kept");
+  app.add_option("--max-identities-per-address", c.maxIdentitiesPerAddress,
+                 "remembered identities made from one address");
+  app.add_option("--token-lifetime-ms", c.tokenLifetimeMs,
+                 "an identity with no connection and no room is forgotten after this");
+  app.add_option("--cut-backoff-ms", c.cutBackoffMs,
+                 "a source cut for a fault waits this long to connect again (doubling)");
+  app.add_option("--max-cut-backoff-ms", c.maxCutBackoffMs, "the longest such wait");
+  app.add_option("--max-pending-per-address", c.maxPendingPerAddress,
+                 "half-open handshakes from one address");
+  app.add_option("--max-pending-connections", c.maxPendingConnections,
+                 "half-open handshakes in all");
+  app.add_option("--handshake-timeout-ms", c.handshakeTimeoutMs,
+                 "a half-open handshake is dropped after this");
+  app.add_option("--max-connections-per-address", c.maxConnectionsPerAddress,
+                 "links in any state from one address");
   app.add_flag("--log-events", out.logEvents, "one line per connection and room event");
   remoteconfig::AddConfigServerFlags(app, out.remoteConfig);
   app.add_option("--status-interval", out.statusInterval, "seconds between status lines")
@@ -123,10 +223,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
     message = e.what();
     return false;
   }
-  if (c.maxUsers < 1 || c.maxUsers > 4000) {
-    message = "maxUsers must be 1..4000";
-    return false;
-  }
+  if (!CheckRanges(c, message)) return false;
   if (c.regions.empty()) {
     message = "no region to serve";
     return false;

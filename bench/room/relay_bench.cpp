@@ -41,13 +41,18 @@ class ServerThread {
  public:
   explicit ServerThread(bool raw) : raw_(raw) {
     std::string error;
-    transport_ = EnetTransport::Listen("127.0.0.1", 0, Clients + 16, error);
+    // Every client comes from 127.0.0.1: lift the bounds per source address.
+    ListenLimits limits;
+    limits.maxPendingPerAddress = limits.maxPendingConnections = Clients;
+    limits.maxConnectionsPerAddress = Clients + 16;
+    transport_ = EnetTransport::Listen("127.0.0.1", 0, Clients + 16, error, limits);
     if (!transport_) throw std::runtime_error(error);
     roomserver::ServerConfig config;
     config.maxMessagesPerSecond = 1e9;
     config.maxBytesPerSecond = 1e12;
     config.maxPlayersPerRoom = PerRoom;
     config.peerTimeoutMs = 30000;
+    config.maxIdentitiesPerAddress = Clients;
     config.seed = 1;
     if (!raw_) server_ = std::make_unique<roomserver::RoomServer>(config, *transport_);
     thread_ = std::thread([this] { Run(); });
@@ -314,7 +319,7 @@ BENCHMARK_CAPTURE(RelayLatency, room_server, false)
 // A transport that takes everything and delivers nothing: the server alone, for memory.
 class NullTransport : public Transport {
  public:
-  void Send(LinkId, Channel, std::span<const uint8_t>) override {}
+  bool Send(LinkId, Channel, std::span<const uint8_t>) override { return true; }
   void Close(LinkId) override {}
   std::optional<TransportEvent> Poll() override { return std::nullopt; }
 };

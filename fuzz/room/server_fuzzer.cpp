@@ -13,7 +13,7 @@ namespace {
 
 class NullTransport : public Transport {
  public:
-  void Send(LinkId, Channel, std::span<const uint8_t>) override {}
+  bool Send(LinkId, Channel, std::span<const uint8_t>) override { return true; }
   void Close(LinkId) override {}
   std::optional<TransportEvent> Poll() override { return std::nullopt; }
 };

@@ -3,6 +3,8 @@
 #include <enet/enet.h>
 
 #include <charconv>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 
 namespace egress::room {
@@ -10,8 +12,8 @@ namespace egress::room {
 namespace {
 
 constexpr size_t ChannelCount = 2;
-// A server takes small commands; a client must take a room's whole snapshot.
-constexpr size_t MaxServerPacketBytes = 1 << 20;
+// A server takes small commands (MaxServerPacketBytes); a client must take a room's whole
+// snapshot.
 constexpr size_t MaxClientPacketBytes = 16 << 20;
 
 bool Initialise(std::string& error) {
@@ -29,7 +31,27 @@ LinkId LinkOf(ENetPeer* peer) {
   return static_cast<LinkId>(reinterpret_cast<uintptr_t>(peer->data));
 }
 
+// A handshake is half-open from the peer's first datagram until it is reported connected.
+bool IsHalfOpen(const ENetPeer& peer) {
+  return peer.state >= ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+         peer.state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
+std::string HostOf(const ENetAddress& address) {
+  char ip[64] = {};
+  enet_address_get_host_ip(&address, ip, sizeof ip);
+  return ip;
+}
+
 }  // namespace
+
+// The transport whose host is being serviced on this thread: the library's datagram hook
+// has no user pointer of its own.
+thread_local EnetTransport* EnetTransport::servicing_ = nullptr;
+
+int EnetTransport::Intercept(_ENetHost*, _ENetEvent*) {
+  return servicing_ && servicing_->RefuseHandshake() ? 1 : 0;
+}
 
 bool SplitAddress(const std::string& address, std::string& host, uint16_t& port) {
   auto colon = address.rfind(':');
@@ -54,7 +76,8 @@ EnetTransport::~EnetTransport() {
 }
 
 std::unique_ptr<EnetTransport> EnetTransport::Listen(const std::string& bindAddress, uint16_t port,
-                                                     size_t maxPeers, std::string& error) {
+                                                     size_t maxPeers, std::string& error,
+                                                     const ListenLimits& limits) {
   if (!Initialise(error)) return nullptr;
   ENetAddress address;
   if (enet_address_set_host_ip(&address, bindAddress.c_str()) != 0) {
@@ -68,7 +91,12 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(const std::string& bindAddr
     return nullptr;
   }
   host->maximumPacketSize = MaxServerPacketBytes;
-  return std::unique_ptr<EnetTransport>(new EnetTransport(host));
+  host->intercept = Intercept;
+  std::unique_ptr<EnetTransport> transport(new EnetTransport(host));
+  transport->listening_ = true;
+  transport->limits_ = limits;
+  transport->pendingSince_.assign(host->peerCount, 0);
+  return transport;
 }
 
 std::unique_ptr<EnetTransport> EnetTransport::Client(size_t maxLinks, std::string& error) {
@@ -89,9 +117,93 @@ uint16_t EnetTransport::Port() const {
 std::string EnetTransport::AddressOf(LinkId link) const {
   auto it = peers_.find(link);
   if (it == peers_.end()) return {};
-  char ip[64] = {};
-  enet_address_get_host_ip(&it->second->address, ip, sizeof ip);
-  return std::string(ip) + ":" + std::to_string(it->second->address.port);
+  return HostOf(it->second->address) + ":" + std::to_string(it->second->address.port);
+}
+
+size_t EnetTransport::Pending() const {
+  size_t n = 0;
+  for (size_t i = 0; i < host_->peerCount; ++i)
+    n += IsHalfOpen(host_->peers[i]);
+  return n;
+}
+
+void EnetTransport::Refuse(const char* bound, const std::string& address) {
+  refusals_.hits[bound]++;
+  refusals_.lastAddress = address;
+}
+
+bool EnetTransport::RefuseHandshake() {
+  if (!listening_) return false;
+  const uint8_t* data = host_->receivedData;
+  size_t size = host_->receivedDataLength;
+  if (size < 2) return false;
+  uint16_t word = uint16_t((data[0] << 8) | data[1]);
+  uint16_t flags = word & ENET_PROTOCOL_HEADER_FLAG_MASK;
+  uint16_t peerId = word & ~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK);
+  // Only a datagram of no peer yet whose first command is a connect opens a handshake;
+  // the library drops anything else that names no peer.
+  if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+  size_t header = (flags & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME)
+                      ? sizeof(ENetProtocolHeader)
+                      : offsetof(ENetProtocolHeader, sentTime);
+  if (size < header + sizeof(ENetProtocolConnect)) return false;
+  const uint8_t* command = data + header;
+  if ((command[0] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return false;
+  uint32_t connectId = 0;  // as the library keeps it: in wire order
+  std::memcpy(&connectId, command + offsetof(ENetProtocolConnect, connectID), sizeof connectId);
+
+  const ENetAddress& from = host_->receivedAddress;
+  size_t pendingAll = 0, pendingHere = 0, linksHere = 0;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    const ENetPeer& peer = host_->peers[i];
+    if (peer.state == ENET_PEER_STATE_DISCONNECTED) continue;
+    bool halfOpen = IsHalfOpen(peer);
+    pendingAll += halfOpen;
+    if (peer.address.host != from.host) continue;
+    // The peer's own resend of its connect: the library knows it and ignores it.
+    if (peer.address.port == from.port && peer.connectID == connectId) return false;
+    ++linksHere;
+    pendingHere += halfOpen;
+  }
+  const char* bound = nullptr;
+  if (pendingHere >= limits_.maxPendingPerAddress) {
+    bound = "maxPendingPerAddress";
+  } else if (pendingAll >= limits_.maxPendingConnections) {
+    bound = "maxPendingConnections";
+  } else if (linksHere >= limits_.maxConnectionsPerAddress) {
+    bound = "maxConnectionsPerAddress";
+  }
+  if (bound) Refuse(bound, HostOf(from));
+  return bound != nullptr;
+}
+
+void EnetTransport::ExpireHandshakes() {
+  if (!listening_) return;
+  uint32_t now = enet_time_get();
+  if (now - lastExpiry_ < 100) return;
+  lastExpiry_ = now;
+  for (size_t i = 0; i < host_->peerCount; ++i) {
+    ENetPeer& peer = host_->peers[i];
+    uint32_t& since = pendingSince_[i];
+    if (!IsHalfOpen(peer)) {
+      since = 0;
+    } else if (since == 0) {
+      since = now == 0 ? 1 : now;
+    } else if (now - since >= limits_.handshakeTimeoutMs &&
+               peer.state != ENET_PEER_STATE_CONNECTION_SUCCEEDED) {
+      // Freed without a word: a half-open source may not even be the one it claims.
+      Refuse("handshakeTimeoutMs", HostOf(peer.address));
+      enet_peer_reset(&peer);
+      since = 0;
+    }
+  }
+}
+
+int EnetTransport::Service(ENetEvent& event, uint32_t timeoutMs) {
+  servicing_ = this;
+  int result = enet_host_service(host_, &event, timeoutMs);
+  servicing_ = nullptr;
+  return result;
 }
 
 LinkId EnetTransport::Connect(const std::string& text) {
@@ -114,14 +226,19 @@ LinkId EnetTransport::Connect(const std::string& text) {
   return link;
 }
 
-void EnetTransport::Send(LinkId link, Channel channel, std::span<const uint8_t> data) {
+bool EnetTransport::Send(LinkId link, Channel channel, std::span<const uint8_t> data) {
   auto it = peers_.find(link);
-  if (it == peers_.end() || closing_.count(link)) return;
+  if (it == peers_.end() || closing_.count(link)) return false;
+  if (data.size() > host_->maximumPacketSize) return false;
   bool reliable = channel == Channel::Reliable;
   ENetPacket* packet =
       enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (!packet) return;
-  if (enet_peer_send(it->second, reliable ? 0 : 1, packet) != 0) enet_packet_destroy(packet);
+  if (!packet) return false;
+  if (enet_peer_send(it->second, reliable ? 0 : 1, packet) != 0) {
+    enet_packet_destroy(packet);
+    return false;
+  }
+  return true;
 }
 
 void EnetTransport::Close(LinkId link) {
@@ -171,8 +288,8 @@ bool EnetTransport::Take(ENetEvent& event, TransportEvent& out) {
 void EnetTransport::Wait(uint32_t ms) {
   ENetEvent event;
   TransportEvent out;
-  if (enet_host_service(host_, &event, ms) > 0 && Take(event, out))
-    pending_.push_back(std::move(out));
+  if (Service(event, ms) > 0 && Take(event, out)) pending_.push_back(std::move(out));
+  ExpireHandshakes();
 }
 
 std::optional<TransportEvent> EnetTransport::Poll() {
@@ -181,9 +298,10 @@ std::optional<TransportEvent> EnetTransport::Poll() {
     pending_.pop_front();
     return e;
   }
+  ExpireHandshakes();
   ENetEvent event;
   TransportEvent out;
-  while (enet_host_service(host_, &event, 0) > 0) {
+  while (Service(event, 0) > 0) {
     if (Take(event, out)) return out;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/room/Transport.h"
 
@@ -15,6 +16,16 @@ struct _ENetEvent;
 
 namespace egress::room {
 
+// What a listening host lets unknown sources hold. A handshake is half-open from the
+// first datagram until the peer acknowledges the server's answer; a flood of first
+// datagrams would otherwise fill every slot for the library's 30-s time-out.
+struct ListenLimits {
+  size_t maxPendingPerAddress = 4;       // half-open handshakes from one IPv4 address
+  size_t maxPendingConnections = 256;    // half-open handshakes from all addresses
+  size_t maxConnectionsPerAddress = 64;  // links in any state from one IPv4 address
+  uint32_t handshakeTimeoutMs = 2000;    // a half-open handshake is dropped after this
+};
+
 // Links over UDP. Channel 0 carries reliable ordered commands, channel 1 the unreliable
 // sequenced view streams. One host either listens (a server) or only connects (a client).
 // Addresses are "host:port".
@@ -22,11 +33,12 @@ class EnetTransport : public ClientTransport {
  public:
   // A host bound to bindAddress:port (0 = any free port); nullptr and a reason on failure.
   static std::unique_ptr<EnetTransport> Listen(const std::string& bindAddress, uint16_t port,
-                                               size_t maxPeers, std::string& error);
+                                               size_t maxPeers, std::string& error,
+                                               const ListenLimits& limits = {});
   static std::unique_ptr<EnetTransport> Client(size_t maxLinks, std::string& error);
   ~EnetTransport() override;
 
-  void Send(LinkId link, Channel channel, std::span<const uint8_t> data) override;
+  bool Send(LinkId link, Channel channel, std::span<const uint8_t> data) override;
   void Close(LinkId link) override;
   std::optional<TransportEvent> Poll() override;
   void Flush() override;
@@ -39,13 +51,32 @@ class EnetTransport : public ClientTransport {
   // Links closed here whose peer has not yet acknowledged the close.
   size_t Closing() const { return closing_.size(); }
   // The peer's address as "a.b.c.d:port", empty for an unknown link.
-  std::string AddressOf(LinkId link) const;
+  std::string AddressOf(LinkId link) const override;
+  TransportRefusals Refusals() const override { return refusals_; }
+  // Half-open handshakes now.
+  size_t Pending() const;
 
  private:
   explicit EnetTransport(_ENetHost* host);
   bool Take(_ENetEvent& event, TransportEvent& out);
+  // enet_host_service with this transport's checks on every datagram.
+  int Service(_ENetEvent& event, uint32_t timeoutMs);
+  // The library's hook on every datagram the host receives; 1 drops it.
+  static int Intercept(_ENetHost* host, _ENetEvent* event);
+  // True when the datagram just received opens a handshake over a bound.
+  bool RefuseHandshake();
+  void Refuse(const char* bound, const std::string& address);
+  // Drops the half-open handshakes that are older than the time-out.
+  void ExpireHandshakes();
+
+  static thread_local EnetTransport* servicing_;
 
   _ENetHost* host_;
+  bool listening_ = false;
+  ListenLimits limits_;
+  TransportRefusals refusals_;
+  std::vector<uint32_t> pendingSince_;  // per peer slot: when its handshake began, or 0
+  uint32_t lastExpiry_ = 0;
   LinkId nextLink_ = 1;
   std::map<LinkId, _ENetPeer*> peers_;
   std::set<LinkId> closing_;  // closed here: their disconnect is not reported

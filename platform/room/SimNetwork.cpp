@@ -7,9 +7,10 @@ class SimEndpoint : public ClientTransport {
  public:
   SimEndpoint(SimNetwork& net, int index) : net_(net), index_(index) {}
   ~SimEndpoint() override { net_.RemoveEndpoint(index_); }
-  void Send(LinkId link, Channel channel, std::span<const uint8_t> data) override {
-    net_.SendFrom(index_, link, channel, data);
+  bool Send(LinkId link, Channel channel, std::span<const uint8_t> data) override {
+    return net_.SendFrom(index_, link, channel, data);
   }
+  std::string AddressOf(LinkId link) const override { return net_.AddressFrom(index_, link); }
   void Close(LinkId link) override { net_.CloseFrom(index_, link); }
   std::optional<TransportEvent> Poll() override { return net_.PollFor(index_); }
   LinkId Connect(const std::string& address) override { return net_.ConnectFrom(index_, address); }
@@ -32,8 +33,22 @@ std::unique_ptr<Transport> SimNetwork::Listen(const std::string& address) {
   return std::make_unique<SimEndpoint>(*this, index);
 }
 
-std::unique_ptr<ClientTransport> SimNetwork::CreateClient(const std::string& name) {
-  return std::make_unique<SimEndpoint>(*this, AddEndpoint(name, false));
+std::unique_ptr<ClientTransport> SimNetwork::CreateClient(const std::string& name,
+                                                          const std::string& host) {
+  int index = AddEndpoint(name, false);
+  endpoints_[index].host = host.empty() ? name : host;
+  return std::make_unique<SimEndpoint>(*this, index);
+}
+
+std::string SimNetwork::AddressFrom(int endpoint, LinkId local) const {
+  const Endpoint& ep = endpoints_[endpoint];
+  auto it = ep.links.find(local);
+  if (it == ep.links.end()) return {};
+  const Link& link = links_[it->second];
+  int other = link.endpoint[0] == endpoint ? link.endpoint[1] : link.endpoint[0];
+  if (other < 0) return {};
+  const Endpoint& peer = endpoints_[other];
+  return (peer.host.empty() ? peer.name : peer.host) + ":" + std::to_string(other);
 }
 
 void SimNetwork::SetConditions(const std::string& client, const LinkConditions& conditions) {
@@ -136,30 +151,32 @@ void SimNetwork::Deliver(uint32_t linkIndex, int side, TransportEvent event, Cha
   ep.inbox.emplace(std::make_pair(due, order_++), Packet{std::move(event), seq, linkIndex});
 }
 
-void SimNetwork::SendFrom(int endpoint, LinkId local, Channel channel,
+bool SimNetwork::SendFrom(int endpoint, LinkId local, Channel channel,
                           std::span<const uint8_t> data) {
   Endpoint& ep = endpoints_[endpoint];
   auto it = ep.links.find(local);
-  if (it == ep.links.end()) return;
+  if (it == ep.links.end() || data.size() > maxPacketBytes_) return false;
   Link& link = links_[it->second];
-  if (!link.open) return;
+  if (!link.open) return false;
   int to = link.endpoint[0] == endpoint ? 1 : 0;
+  // A cut link or a vanished peer loses the packet on the way: the sender cannot tell.
   if (IsCut(link) || !endpoints_[link.endpoint[to]].alive) {
     ++dropped_;
-    return;
+    return true;
   }
   const LinkConditions& c = ConditionsOf(link);
   double delay = Delay(c);
   bool lost = c.loss > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < c.loss;
   if (channel == Channel::Sequenced && lost) {
     ++dropped_;
-    return;
+    return true;
   }
   if (lost) delay += 2 * c.latency + 0.01;  // resent after a missed acknowledgement
   TransportEvent e{TransportEvent::Kind::Received, link.id[to], channel,
                    std::vector<uint8_t>(data.begin(), data.end())};
   uint32_t seq = channel == Channel::Sequenced ? ++link.seqSent[to] : 0;
   Deliver(it->second, to, std::move(e), channel, delay, seq);
+  return true;
 }
 
 void SimNetwork::CloseFrom(int endpoint, LinkId local) {

@@ -25,6 +25,7 @@ struct LinkConditions {
 // Reliable packets keep their order; sequenced packets may be lost or overtaken, and a
 // packet older than one already delivered on the same link is dropped.
 // The side that closes a link sees no event for it; the other side sees Disconnected.
+// A packet over the size limit is refused at Send, as the UDP transport does.
 class SimNetwork {
  public:
   explicit SimNetwork(uint64_t seed = 1);
@@ -37,8 +38,11 @@ class SimNetwork {
 
   // A host listening at `address` (any text, for example "sim://eu").
   std::unique_ptr<Transport> Listen(const std::string& address);
-  // A client endpoint; `name` identifies it for SetConditions and SetCut.
-  std::unique_ptr<ClientTransport> CreateClient(const std::string& name);
+  // A client endpoint; `name` identifies it for SetConditions and SetCut. Its links come
+  // from the address "host:n" (host defaults to the name), so clients can share a host.
+  std::unique_ptr<ClientTransport> CreateClient(const std::string& name,
+                                                const std::string& host = "");
+  void SetMaxPacketBytes(size_t bytes) { maxPacketBytes_ = bytes; }
 
   void SetDefaultConditions(const LinkConditions& conditions) { defaults_ = conditions; }
   void SetConditions(const std::string& client, const LinkConditions& conditions);
@@ -68,6 +72,7 @@ class SimNetwork {
   };
   struct Endpoint {
     std::string name;
+    std::string host;
     bool alive = true;
     bool listening = false;
     LinkId nextLink = 1;
@@ -78,7 +83,8 @@ class SimNetwork {
   int AddEndpoint(const std::string& name, bool listening);
   void RemoveEndpoint(int endpoint);
   LinkId ConnectFrom(int endpoint, const std::string& address);
-  void SendFrom(int endpoint, LinkId link, Channel channel, std::span<const uint8_t> data);
+  bool SendFrom(int endpoint, LinkId link, Channel channel, std::span<const uint8_t> data);
+  std::string AddressFrom(int endpoint, LinkId link) const;
   void CloseFrom(int endpoint, LinkId link);
   std::optional<TransportEvent> PollFor(int endpoint);
   void Deliver(uint32_t linkIndex, int side, TransportEvent event, Channel channel, double delay,
@@ -91,6 +97,7 @@ class SimNetwork {
   uint64_t order_ = 0;
   uint64_t delivered_ = 0;
   uint64_t dropped_ = 0;
+  size_t maxPacketBytes_ = MaxServerPacketBytes;
   std::mt19937_64 rng_;
   LinkConditions defaults_;
   std::map<std::string, LinkConditions> conditions_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,12 +25,25 @@ struct TransportEvent {
   std::vector<uint8_t> data;
 };
 
+// The largest packet a server's host sends or takes: the UDP transport refuses a bigger
+// one, and the simulated network does the same.
+constexpr size_t MaxServerPacketBytes = 1 << 20;
+
+// Connection attempts a transport refused or cut on its own (half-open handshakes), by
+// the name of the setting that bounds them, counted since the transport began.
+struct TransportRefusals {
+  std::map<std::string, uint64_t> hits;
+  std::string lastAddress;  // the source of the latest one
+};
+
 // The side of a set of links: a server's listening host or a client's connections.
 // Transports never block; Poll returns what has arrived by now.
 class Transport {
  public:
   virtual ~Transport() = default;
-  virtual void Send(LinkId link, Channel channel, std::span<const uint8_t> data) = 0;
+  // False when the packet was not queued (over the size limit, an unknown link): the
+  // caller must not count it as sent.
+  virtual bool Send(LinkId link, Channel channel, std::span<const uint8_t> data) = 0;
   // Closes a link after what was already sent on it has gone out.
   virtual void Close(LinkId link) = 0;
   virtual std::optional<TransportEvent> Poll() = 0;
@@ -39,6 +53,9 @@ class Transport {
   // gives it up (a frozen peer acknowledges nothing). A transport without a time-out of its
   // own ignores it.
   virtual void SetTimeout(LinkId /*link*/, uint32_t /*ms*/) {}
+  // The peer's address as "host:port"; empty when the transport cannot tell.
+  virtual std::string AddressOf(LinkId) const { return {}; }
+  virtual TransportRefusals Refusals() const { return {}; }
 };
 
 class ClientTransport : public Transport {

@@ -22,6 +22,13 @@ Decoded ReadAs(const msgpack::object& root) {
 
 }  // namespace
 
+Bytes Pack(const Value::Array& array) {
+  msgpack::sbuffer buffer;
+  WriteStream(buffer).WriteArray(array);
+  const auto* data = reinterpret_cast<const uint8_t*>(buffer.data());
+  return Bytes(data, data + buffer.size());
+}
+
 const char* MessageName(MessageId id) {
   switch (id) {
 #define EGRESS_ROOM_NAME(id, name) \

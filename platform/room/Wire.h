@@ -13,11 +13,11 @@ namespace egress::room {
 using Bytes = std::vector<uint8_t>;
 
 // A message on the wire: a MessagePack array whose first element is the message id,
-// followed by the message's fields.
+// followed by the message's fields. Array fields found in `packed` are written from there.
 template <class M>
-Bytes Encode(const M& message) {
+Bytes Encode(const M& message, const PackedArrays* packed = nullptr) {
   msgpack::sbuffer buffer;
-  WriteStream writer(buffer);
+  WriteStream writer(buffer, packed);
   auto& m = const_cast<M&>(message);  // the write stream only reads the fields
   CountStream counter;
   m.Serialize(counter);
@@ -27,6 +27,9 @@ Bytes Encode(const M& message) {
   const auto* data = reinterpret_cast<const uint8_t*>(buffer.data());
   return Bytes(data, data + buffer.size());
 }
+
+// An array as a WriteStream writes it, for PackedArrays.
+Bytes Pack(const Value::Array& array);
 
 struct Decoded {
   AnyMessage message;  // std::monostate when decoding failed

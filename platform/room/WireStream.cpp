@@ -123,9 +123,7 @@ void WriteStream::WriteValue(const room::Value& v) {
       break;
     }
     case ValueType::Array:
-      pk_.pack_array(static_cast<uint32_t>(v.AsArray().size()));
-      for (const auto& item : v.AsArray())
-        WriteValue(item);
+      WriteArray(v.AsArray());
       break;
     case ValueType::IntArray: {
       const auto& ints = v.AsIntArray();
@@ -168,8 +166,21 @@ bool WriteStream::Properties(room::Properties& v, uint32_t, const char*) {
   return true;
 }
 
+void WriteStream::WriteArray(const room::Value::Array& v) {
+  pk_.pack_array(static_cast<uint32_t>(v.size()));
+  for (const auto& item : v)
+    WriteValue(item);
+}
+
 bool WriteStream::Array(room::Value::Array& v, uint32_t, const char*) {
-  WriteValue(room::Value(v));
+  if (packed_) {
+    auto it = packed_->find(&v);
+    if (it != packed_->end()) {
+      buffer_.write(reinterpret_cast<const char*>(it->second.data()), it->second.size());
+      return true;
+    }
+  }
+  WriteArray(v);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <msgpack.hpp>
 
 #include <cstdint>
+#include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,9 +66,14 @@ class CountStream {
   }
 };
 
+// Arrays already packed by a WriteStream, by the address of the field they stand for: a
+// server keeps large stored arrays packed and writes them into a message as they are.
+using PackedArrays = std::map<const room::Value::Array*, std::span<const uint8_t>>;
+
 class WriteStream {
  public:
-  explicit WriteStream(msgpack::sbuffer& buffer) : buffer_(buffer), pk_(buffer) {}
+  explicit WriteStream(msgpack::sbuffer& buffer, const PackedArrays* packed = nullptr)
+      : buffer_(buffer), pk_(buffer), packed_(packed) {}
 
   bool Bool(bool& v, const char*) { return pk_.pack(v), true; }
   bool Byte(uint8_t& v, uint8_t, uint8_t, const char*) { return pk_.pack_uint8(v), true; }
@@ -100,6 +107,7 @@ class WriteStream {
   }
 
   void WriteValue(const room::Value& v);
+  void WriteArray(const room::Value::Array& v);
   // Always float32 / float64: the packer would turn a whole-numbered float into an int.
   void WriteFloat(float v);
   void WriteDouble(double v);
@@ -108,6 +116,7 @@ class WriteStream {
  private:
   msgpack::sbuffer& buffer_;
   msgpack::packer<msgpack::sbuffer> pk_;
+  const PackedArrays* packed_;
 };
 
 // Reads the fields of one array object in order. The first failure sets error() to a

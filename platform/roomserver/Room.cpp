@@ -20,13 +20,55 @@ size_t EncodedSize(const room::Properties& props) {
   return buffer.size();
 }
 
+namespace {
+
+size_t HeldBytes(const room::Value& v) {
+  size_t n = sizeof(room::Value);
+  switch (v.Type()) {
+    case room::ValueType::String:
+      return n + v.AsString().size();
+    case room::ValueType::IntArray:
+      return n + v.AsIntArray().size() * sizeof(int32_t);
+    case room::ValueType::Array:
+      for (const auto& item : v.AsArray())
+        n += HeldBytes(item);
+      return n;
+    default:
+      return n;
+  }
+}
+
+constexpr size_t MapEntryBytes = 64;  // a tree node around each property
+
+// A stored object without its packed data.
+size_t HeldBytes(const room::ObjectInfo& object) {
+  return sizeof(room::ObjectInfo) + object.templateName.size();
+}
+
+}  // namespace
+
+size_t HeldBytes(const room::Properties& props) {
+  size_t n = 0;
+  for (const auto& [key, value] : props)
+    n += MapEntryBytes + key.size() + HeldBytes(value);
+  return n;
+}
+
 Room::Room(std::string region, std::string name, room::RoomOptions options,
            const ServerConfig& config, RoomOutput& output)
     : region_(std::move(region)),
       name_(std::move(name)),
       options_(std::move(options)),
       config_(config),
-      output_(output) {}
+      output_(output),
+      propertyBytes_(HeldBytes(options_.customProperties)) {}
+
+size_t Room::StateBytes() const {
+  size_t n = propertyBytes_ + objectBytes_ + bufferBytes_;
+  for (const auto& [number, actor] : actors_)
+    n += actor.propertyBytes;
+  return n;
+}
 
 int Room::ActiveCount() const {
   return static_cast<int>(std::count_if(actors_.begin(), actors_.end(),
@@ -60,7 +102,7 @@ room::ActorInfo Room::InfoOf(const Actor& a) const {
   return {a.number, a.nickName, a.userId, a.properties, a.inactive};
 }
 
-room::RoomJoined Room::Snapshot(int32_t local) const {
+Bytes Room::Snapshot(int32_t local) const {
   room::RoomJoined s;
   s.name = name_;
   s.options = options_;
@@ -72,12 +114,19 @@ room::RoomJoined Room::Snapshot(int32_t local) const {
   s.objects = objects_;
   for (const auto& b : buffer_)
     s.bufferedCalls.push_back(b.call);
+  room::PackedArrays packed;
+  for (auto& object : s.objects) {
+    auto data = objectData_.find(object.viewId);
+    if (data != objectData_.end()) packed[&object.data] = data->second;
+  }
+  for (size_t i = 0; i < buffer_.size(); ++i)
+    packed[&s.bufferedCalls[i].args] = buffer_[i].args;
   s.destroyedSceneViews.assign(destroyedSceneViews_.begin(), destroyedSceneViews_.end());
   for (const auto& [view, owner] : sceneOwners_) {
     s.sceneViewOwners.push_back(view);
     s.sceneViewOwners.push_back(owner);
   }
-  return s;
+  return room::Encode(s, &packed);
 }
 
 int32_t Room::Join(const Member& member, double) {
@@ -88,11 +137,13 @@ int32_t Room::Join(const Member& member, double) {
   actor.nickName = member.nickName;
   actor.link = member.link;
   actor.generation = member.generation;
+  if (actors_.empty() && creator_.empty()) creator_ = member.token;
+  if (member.token != creator_) shared_ = true;
   actors_[actor.number] = actor;
   emptySince_ = -1;
   if (master_ == 0) master_ = actor.number;
   Broadcast(room::Encode(room::PlayerJoined{InfoOf(actor)}), actor.number);
-  SendToActor(actor.number, room::Encode(Snapshot(actor.number)));
+  SendToActor(actor.number, Snapshot(actor.number));
   return actor.number;
 }
 
@@ -109,7 +160,7 @@ int32_t Room::Rejoin(const Member& member, double) {
     if (wasActive && old != member.link) output_.Replaced(old);
     if (master_ == 0) SetMaster(number);
     Broadcast(room::Encode(room::PlayerJoined{InfoOf(actor)}), number);
-    SendToActor(number, room::Encode(Snapshot(number)));
+    SendToActor(number, Snapshot(number));
     return number;
   }
   return 0;
@@ -134,7 +185,9 @@ void Room::LeaveForGood(int32_t number) {
   auto it = actors_.find(number);
   if (it == actors_.end()) return;
   bool wasMaster = master_ == number;
+  std::string token = it->second.token;
   actors_.erase(it);
+  output_.ActorGone(token);
   // Its own objects go with it; objects it held for the room or for their creator return.
   std::vector<int32_t> gone;
   for (auto& object : objects_) {
@@ -154,6 +207,17 @@ void Room::LeaveForGood(int32_t number) {
   }
   Broadcast(room::Encode(room::PlayerLeft{number, false}));
   if (wasMaster) ChooseMasterAfter(number);
+  if (actors_.empty()) ReleaseState();
+}
+
+void Room::ReleaseState() {
+  objects_ = {};
+  objectData_.clear();
+  objectBytes_ = 0;
+  buffer_ = {};
+  bufferBytes_ = 0;
+  sceneOwners_.clear();
+  destroyedSceneViews_.clear();
 }
 
 void Room::ChooseMasterAfter(int32_t leaving) {
@@ -190,7 +254,10 @@ bool Room::Service(double now) {
     return false;
   }
   if (emptySince_ < 0) emptySince_ = now;
-  return (now - emptySince_) * 1000.0 >= options_.emptyRoomTtlMs;
+  // Nobody else waits for a room only its creator was in.
+  int32_t ttl = shared_ ? options_.emptyRoomTtlMs
+                        : std::min(options_.emptyRoomTtlMs, config_.loneEmptyRoomTtlMs);
+  return (now - emptySince_) * 1000.0 >= ttl;
 }
 
 void Room::SendToActor(int32_t actor, const Bytes& bytes, Channel channel) {
@@ -208,6 +275,23 @@ void Room::SendFailure(int32_t actor, MessageId op, ErrorCode code, const std::s
                        int32_t requestId) {
   SendToActor(actor,
               room::Encode(room::OperationFailed{static_cast<uint8_t>(op), code, why, requestId}));
+}
+
+void Room::Refuse(int32_t sender, MessageId op, const char* bound, const std::string& why,
+                  int32_t requestId) {
+  auto it = actors_.find(sender);
+  std::string who = it == actors_.end() ? std::to_string(sender) : it->second.userId;
+  output_.BoundHit(
+      bound, "room " + name_ + ": " + room::MessageName(op) + " of " + who + " refused: " + why);
+  SendFailure(sender, op, ErrorCode::LimitExceeded, why, requestId);
+}
+
+bool Room::Fits(int32_t sender, MessageId op, size_t more, int32_t requestId) {
+  if (StateBytes() + more <= config_.maxRoomBytes) return true;
+  Refuse(sender, op, "maxRoomBytes",
+         "the room's state would exceed " + std::to_string(config_.maxRoomBytes) + " bytes",
+         requestId);
+  return false;
 }
 
 void Room::Handle(int32_t sender, const room::AnyMessage& message, double now) {
@@ -274,12 +358,15 @@ void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
   room::Properties merged = *table;
   room::MergeProperties(merged, m.properties);
   if (EncodedSize(merged) > config_.maxPropertyBytes) {
-    SendFailure(
-        sender, MessageId::SetProperties, ErrorCode::LimitExceeded,
-        "the property table would exceed " + std::to_string(config_.maxPropertyBytes) + " bytes",
-        m.requestId);
+    Refuse(sender, MessageId::SetProperties, "maxPropertyBytes",
+           "the property table would exceed " + std::to_string(config_.maxPropertyBytes) + " bytes",
+           m.requestId);
     return;
   }
+  size_t& held = m.actorNumber == 0 ? propertyBytes_ : actors_[sender].propertyBytes;
+  size_t bytes = HeldBytes(merged);
+  if (bytes > held && !Fits(sender, MessageId::SetProperties, bytes - held, m.requestId)) return;
+  held = bytes;
   *table = std::move(merged);
   Broadcast(
       room::Encode(room::PropertiesChanged{m.actorNumber, m.properties, sender, m.requestId}));
@@ -322,17 +409,28 @@ void Room::OnSendRpc(int32_t sender, const room::SendRpc& m, double now) {
     SendFailure(sender, MessageId::SendRpc, ErrorCode::InvalidArgument, NonFinitePose);
     return;
   }
-  room::RpcCall call{m.viewId, m.method, m.args, sender, now};
-  Bytes bytes = room::Encode(room::RpcReceived{call});
+  room::RpcReceived received{{m.viewId, m.method, {}, sender, now}};
+  const room::RpcCall& call = received.call;
+  Bytes args = room::Pack(m.args);
+  room::PackedArrays packed{{&received.call.args, args}};
+  Bytes bytes = room::Encode(received, &packed);
   if (room::IsBuffered(m.target)) {
-    if (buffer_.size() >= config_.maxBufferedCalls ||
-        bufferBytes_ + bytes.size() > config_.maxBufferedBytes) {
-      SendFailure(sender, MessageId::SendRpc, ErrorCode::LimitExceeded,
-                  "the room's buffer of calls is full");
+    size_t held = sizeof(Buffered) + call.method.size() + args.size();
+    if (buffer_.size() >= config_.maxBufferedCalls) {
+      Refuse(sender, MessageId::SendRpc, "maxBufferedCalls",
+             "the room's buffer holds its maximum of " + std::to_string(config_.maxBufferedCalls) +
+                 " calls");
       return;
     }
-    buffer_.push_back({call, bytes.size()});
-    bufferBytes_ += bytes.size();
+    if (bufferBytes_ + held > config_.maxBufferedBytes) {
+      Refuse(sender, MessageId::SendRpc, "maxBufferedBytes",
+             "the room's buffer of calls would exceed " + std::to_string(config_.maxBufferedBytes) +
+                 " bytes");
+      return;
+    }
+    if (!Fits(sender, MessageId::SendRpc, held)) return;
+    buffer_.push_back({call, std::move(args), held});
+    bufferBytes_ += held;
   }
   switch (m.target) {
     case room::RpcTarget::ToAll:
@@ -410,14 +508,21 @@ void Room::OnInstantiate(int32_t sender, const room::Instantiate& m) {
     return;
   }
   if (objects_.size() >= config_.maxObjectsPerRoom) {
-    SendFailure(sender, MessageId::Instantiate, ErrorCode::LimitExceeded,
-                "the room holds its maximum of objects");
+    Refuse(
+        sender, MessageId::Instantiate, "maxObjectsPerRoom",
+        "the room holds its maximum of " + std::to_string(config_.maxObjectsPerRoom) + " objects");
     return;
   }
+  Bytes data = room::Pack(object.data);
+  size_t held = HeldBytes(object) + data.size();
+  if (!Fits(sender, MessageId::Instantiate, held)) return;
   object.creator = sender;
   object.owner = object.isRoomObject ? 0 : sender;
-  objects_.push_back(object);
   Broadcast(room::Encode(room::ObjectInstantiated{object}), sender);
+  object.data.clear();
+  objectData_[object.viewId] = std::move(data);
+  objects_.push_back(std::move(object));
+  objectBytes_ += held;
 }
 
 void Room::DropBuffered(int32_t viewId, const std::string& method) {
@@ -432,9 +537,16 @@ void Room::DropBuffered(int32_t viewId, const std::string& method) {
 }
 
 void Room::RemoveObject(int32_t viewId) {
+  for (const auto& o : objects_) {
+    if (o.viewId == viewId) objectBytes_ -= HeldBytes(o);
+  }
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                 [&](const auto& o) { return o.viewId == viewId; }),
                  objects_.end());
+  if (auto data = objectData_.find(viewId); data != objectData_.end()) {
+    objectBytes_ -= data->second.size();
+    objectData_.erase(data);
+  }
   DropBuffered(viewId, {});
 }
 
@@ -597,11 +709,7 @@ void Room::OnSetLevel(int32_t sender, const room::SetLevel& m) {
   // views. The peers drop their copies when they hear of the change; a joiner gets only
   // what the new level made.
   level_ = m.level;
-  objects_.clear();
-  destroyedSceneViews_.clear();
-  sceneOwners_.clear();
-  buffer_.clear();
-  bufferBytes_ = 0;
+  ReleaseState();
   Broadcast(room::Encode(room::LevelChanged{level_}), sender);
 }
 

@@ -23,6 +23,10 @@ class RoomOutput {
   virtual void SendTo(LinkId link, room::Channel channel, const Bytes& bytes) = 0;
   // Closes a connection that a newer one of the same user replaced.
   virtual void Replaced(LinkId link) = 0;
+  // A request was refused at the named bound (a ServerConfig setting).
+  virtual void BoundHit(const char* bound, const std::string& what) = 0;
+  // The user's actor left the room for good.
+  virtual void ActorGone(const std::string& token) = 0;
 };
 
 // Who is joining: one connection of one user.
@@ -40,6 +44,7 @@ struct Actor {
   std::string userId;
   std::string nickName;
   room::Properties properties;
+  size_t propertyBytes = 0;  // as held
   bool inactive = false;
   double inactiveSince = 0;
   LinkId link = 0;
@@ -66,6 +71,10 @@ class Room {
   size_t ObjectCount() const { return objects_.size(); }
   size_t BufferedCount() const { return buffer_.size(); }
   size_t BufferedBytes() const { return bufferBytes_; }
+  // What the room holds, as maxRoomBytes counts it.
+  size_t StateBytes() const;
+  // The user who made the room (its first member).
+  const std::string& Creator() const { return creator_; }
 
   // Why this user may not join now, or Ok.
   room::ErrorCode CanJoin(const std::string& token, std::string& why) const;
@@ -86,9 +95,11 @@ class Room {
   bool Service(double now);
 
  private:
+  // Large arrays are kept packed: a zero takes one byte on the wire and forty as a value.
   struct Buffered {
-    room::RpcCall call;
-    size_t bytes = 0;
+    room::RpcCall call;  // without its arguments
+    Bytes args;          // packed
+    size_t bytes = 0;    // as held
   };
 
   void SendFailure(int32_t actor, room::MessageId op, room::ErrorCode code, const std::string& why,
@@ -97,7 +108,8 @@ class Room {
                    room::Channel channel = room::Channel::Reliable);
   void Broadcast(const Bytes& bytes, int32_t except = 0,
                  room::Channel channel = room::Channel::Reliable);
-  room::RoomJoined Snapshot(int32_t local) const;
+  // The joiner's snapshot, encoded with the stored arrays as they are packed.
+  Bytes Snapshot(int32_t local) const;
   room::ActorInfo InfoOf(const Actor& actor) const;
   void LeaveForGood(int32_t actor);
   void ChooseMasterAfter(int32_t leaving);
@@ -110,6 +122,13 @@ class Room {
   room::ObjectInfo* FindObject(int32_t viewId);
   void DropBuffered(int32_t viewId, const std::string& method);
   void RemoveObject(int32_t viewId);
+  // False (and the sender told) when `more` bytes would take the room over its bound.
+  bool Fits(int32_t sender, room::MessageId op, size_t more, int32_t requestId = 0);
+  void Refuse(int32_t sender, room::MessageId op, const char* bound, const std::string& why,
+              int32_t requestId = 0);
+  // Drops the objects, the buffered calls and the scene-view records: a new level starts
+  // afresh, and once the last player has left for good nobody can come back for them.
+  void ReleaseState();
 
   void OnSetProperties(int32_t sender, const room::SetProperties& m);
   void OnRaiseEvent(int32_t sender, const room::RaiseEvent& m);
@@ -136,7 +155,12 @@ class Room {
   int32_t nextActor_ = 1;
   int32_t master_ = 0;
   double emptySince_ = -1;
-  std::vector<room::ObjectInfo> objects_;   // in creation order
+  std::string creator_;
+  bool shared_ = false;                     // another user than the creator has been in the room
+  std::vector<room::ObjectInfo> objects_;   // in creation order, without their data
+  std::map<int32_t, Bytes> objectData_;     // packed instantiation data by view
+  size_t objectBytes_ = 0;                  // as held
+  size_t propertyBytes_ = 0;                // the room's own table, as held
   std::map<int32_t, int32_t> sceneOwners_;  // scene views given to an actor
   std::set<int32_t> destroyedSceneViews_;
   std::deque<Buffered> buffer_;
@@ -144,7 +168,10 @@ class Room {
   std::string level_;
 };
 
-// The encoded size of a property table, as the limits count it.
+// The encoded size of a property table, as maxPropertyBytes counts it.
 size_t EncodedSize(const room::Properties& props);
+// What a property table holds in memory, as maxRoomBytes counts it; never less than its
+// encoded size.
+size_t HeldBytes(const room::Properties& props);
 
 }  // namespace egress::roomserver

@@ -1,6 +1,7 @@
 #include "platform/roomserver/RoomServer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/room/Text.h"
@@ -17,6 +18,16 @@ bool IsToken(const std::string& token) {
   return token.size() == 32 && std::all_of(token.begin(), token.end(), [](char ch) {
            return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f');
          });
+}
+
+// "host:port" without the port: the bounds per source count a host.
+std::string HostOf(const std::string& address) {
+  auto colon = address.rfind(':');
+  return colon == std::string::npos ? address : address.substr(0, colon);
+}
+
+std::string Seconds(double seconds) {
+  return std::to_string(int64_t(std::ceil(seconds))) + " s";
 }
 
 }  // namespace
@@ -50,6 +61,32 @@ void RoomServer::Log(const std::string& line) const {
   if (config_.log) config_.log(room::Printable(line));
 }
 
+void RoomServer::Bound(const std::string& bound, const std::string& what) {
+  bounds_[bound].hits++;
+  LogBound(bound, what, 1);
+}
+
+void RoomServer::LogBound(const std::string& bound, const std::string& what, uint64_t count) {
+  BoundLog& b = bounds_[bound];
+  double second = std::floor(now_);
+  if (b.second != second) {
+    if (b.quiet > 0) Log("bound " + bound + ": " + std::to_string(b.quiet) + " more hits");
+    b.second = second;
+    b.lines = 0;
+    b.quiet = 0;
+  }
+  if (b.lines < 5) {
+    ++b.lines;
+    Log("bound " + bound + ": " + what);
+  } else {
+    b.quiet += count;
+  }
+}
+
+void RoomServer::BoundHit(const char* bound, const std::string& what) {
+  Bound(bound, what);
+}
+
 void RoomServer::Service(double now) {
   now_ = now;
   while (auto event = transport_.Poll())
@@ -71,20 +108,61 @@ void RoomServer::Service(double now) {
     }
   }
 
-  std::vector<std::pair<std::string, std::string>> closed;
+  std::vector<Room*> closed;
   lobby_.ForEach([&](Room& r) {
-    if (r.Service(now)) closed.emplace_back(r.Region(), r.Name());
+    if (r.Service(now)) closed.push_back(&r);
   });
-  for (const auto& [region, name] : closed) {
-    Log("room " + name + " removed");
+  for (Room* r : closed) {
+    Log("room " + r->Name() + " removed");
+    for (const auto& [number, actor] : r->Actors())
+      ActorGone(actor.token);
+    auto created = roomsOf_.find(r->Creator());
+    if (created != roomsOf_.end() && --created->second <= 0) roomsOf_.erase(created);
+    std::string region = r->Region(), name = r->Name();
     lobby_.Remove(region, name);
   }
-
-  for (auto it = users_.begin(); it != users_.end();) {
-    bool unused = (now - it->second.lastSeen) * 1000.0 > config_.tokenLifetimeMs;
-    it = unused ? users_.erase(it) : std::next(it);
-  }
+  if (now >= nextSweep_) Sweep(now);
+  DropFailedSends(now);
   transport_.Flush();
+}
+
+void RoomServer::Sweep(double now) {
+  nextSweep_ = now + 1;
+  for (auto it = users_.begin(); it != users_.end();) {
+    bool unused =
+        !it->second.InUse() && (now - it->second.lastSeen) * 1000.0 > config_.tokenLifetimeMs;
+    it = unused ? ForgetIdentity(it) : std::next(it);
+  }
+  for (auto it = cuts_.begin(); it != cuts_.end();) {
+    bool old =
+        now >= it->second.until && (now - it->second.last) * 1000.0 > config_.maxCutBackoffMs;
+    it = old ? cuts_.erase(it) : std::next(it);
+  }
+  room::TransportRefusals refusals = transport_.Refusals();
+  for (const auto& [bound, hits] : refusals.hits) {
+    uint64_t before = refusals_.hits[bound];
+    if (hits <= before) continue;
+    LogBound(bound,
+             std::to_string(hits - before) + " handshakes refused, the latest from " +
+                 refusals.lastAddress,
+             hits - before);
+  }
+  refusals_ = std::move(refusals);
+  for (auto& [bound, b] : bounds_) {
+    if (b.quiet == 0 || b.second == std::floor(now)) continue;
+    Log("bound " + bound + ": " + std::to_string(b.quiet) + " more hits");
+    b.quiet = 0;
+  }
+}
+
+std::map<std::string, RoomServer::User>::iterator RoomServer::ForgetIdentity(
+    std::map<std::string, User>::iterator it) {
+  auto tokens = identitiesOf_.find(it->second.address);
+  if (tokens != identitiesOf_.end()) {
+    std::erase(tokens->second, it->first);
+    if (tokens->second.empty()) identitiesOf_.erase(tokens);
+  }
+  return users_.erase(it);
 }
 
 void RoomServer::OnEvent(const room::TransportEvent& event, double now) {
@@ -93,12 +171,15 @@ void RoomServer::OnEvent(const room::TransportEvent& event, double now) {
     case room::TransportEvent::Kind::Connected: {
       Connection c;
       c.link = event.link;
+      c.address = HostOf(transport_.AddressOf(event.link));
       c.connectedAt = c.lastHeard = now;
       c.timeoutMs = config_.peerTimeoutMs;
       c.messages = {config_.maxMessagesPerSecond, now};
       c.bytes = {config_.maxBytesPerSecond, now};
-      connections_[event.link] = c;
-      Log("link " + std::to_string(event.link) + " connected");
+      Connection& stored = connections_[event.link] = c;
+      Log("link " + std::to_string(event.link) + " connected" +
+          (c.address.empty() ? "" : " from " + c.address));
+      AdmitSource(stored, now);
       break;
     }
     case room::TransportEvent::Kind::Disconnected: {
@@ -106,13 +187,62 @@ void RoomServer::OnEvent(const room::TransportEvent& event, double now) {
       if (it == connections_.end()) return;
       Log("link " + std::to_string(event.link) + " disconnected");
       Forget(it->second, true, now);
-      connections_.erase(it);
+      Erase(it, now);
       break;
     }
     case room::TransportEvent::Kind::Received: {
       auto it = connections_.find(event.link);
       if (it != connections_.end()) OnReceived(it->second, event, now);
       break;
+    }
+  }
+  DropFailedSends(now);
+}
+
+void RoomServer::Erase(std::map<room::LinkId, Connection>::iterator it, double now) {
+  const Connection& c = it->second;
+  if (c.welcomed) {
+    auto user = users_.find(c.token);
+    if (user != users_.end()) {
+      user->second.connections--;
+      user->second.lastSeen = now;
+    }
+  }
+  connections_.erase(it);
+}
+
+bool RoomServer::AdmitSource(Connection& c, double now) {
+  auto cut = cuts_.find(c.address);
+  if (c.address.empty() || cut == cuts_.end() || now >= cut->second.until) return true;
+  std::string wait = Seconds(cut->second.until - now);
+  Bound("cutBackoffMs", "link " + std::to_string(c.link) + " from " + c.address +
+                            " refused: cut for a fault, it waits " + wait + " more");
+  Disconnect(c.link, DisconnectCause::LimitExceeded,
+             "connected again too soon after a cut for a fault: wait " + wait, now);
+  return false;
+}
+
+void RoomServer::RememberCut(const std::string& address, double now) {
+  if (address.empty()) return;
+  Cut& cut = cuts_[address];
+  if ((now - cut.last) * 1000.0 > 2.0 * config_.maxCutBackoffMs) cut.count = 0;
+  cut.count++;
+  cut.last = now;
+  double wait = std::min<double>(std::ldexp(config_.cutBackoffMs, std::min(cut.count - 1, 30)),
+                                 config_.maxCutBackoffMs);
+  cut.until = now + wait / 1000.0;
+}
+
+void RoomServer::DropFailedSends(double now) {
+  while (!failedSends_.empty()) {
+    auto failed = std::move(failedSends_);
+    failedSends_.clear();
+    for (auto [link, bytes] : failed) {
+      if (!connections_.count(link)) continue;
+      Bound("sendFailed", "link " + std::to_string(link) + ": the transport refused a message of " +
+                              std::to_string(bytes) + " bytes");
+      Disconnect(link, DisconnectCause::LimitExceeded,
+                 "the server could not send a message of " + std::to_string(bytes) + " bytes", now);
     }
   }
 }
@@ -122,12 +252,19 @@ void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, do
   stats_.bytesIn += event.data.size();
   c.lastHeard = now;
   if (event.data.size() > config_.maxMessageBytes) {
+    Bound("maxMessageBytes", "link " + std::to_string(c.link) + " sent " +
+                                 std::to_string(event.data.size()) + " bytes");
     Drop(c.link, DisconnectCause::LimitExceeded,
          "message of " + std::to_string(event.data.size()) + " bytes is over the limit", now);
     return;
   }
-  if (!c.messages.Take(1, config_.maxMessagesPerSecond, now) ||
-      !c.bytes.Take(double(event.data.size()), config_.maxBytesPerSecond, now)) {
+  const char* rate = !c.messages.Take(1, config_.maxMessagesPerSecond, now) ? "maxMessagesPerSecond"
+                     : !c.bytes.Take(double(event.data.size()), config_.maxBytesPerSecond, now)
+                         ? "maxBytesPerSecond"
+                         : nullptr;
+  if (rate) {
+    Bound(rate, "link " + std::to_string(c.link) + (c.address.empty() ? "" : " from " + c.address) +
+                    " cut");
     Drop(c.link, DisconnectCause::LimitExceeded, "over the message rate limit", now);
     return;
   }
@@ -221,20 +358,23 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
   size_t welcomed = std::count_if(connections_.begin(), connections_.end(),
                                   [](const auto& kv) { return kv.second.welcomed; });
   if (welcomed >= size_t(config_.maxUsers)) {
+    Bound("maxUsers", "link " + std::to_string(c.link) + " refused");
     return Drop(c.link, DisconnectCause::MaxUsers, "the server is full", now);
   }
   std::string token = m.token;
   if (token.empty()) {
-    token = RandomHex(32);
-    users_[token] = {"u" + RandomHex(16), 0, now};
+    token = NewIdentity(c, now);
+    if (token.empty()) return;
   } else if (!IsToken(token)) {
     return Drop(c.link, DisconnectCause::AuthenticationFailed, "malformed token", now);
   } else if (!users_.count(token)) {
     return Drop(c.link, DisconnectCause::AuthenticationTicketExpired,
                 "the identity has expired; connect afresh", now);
   }
+  if (users_[token].connections >= config_.maxConnectionsPerUser) MakeRoomForConnection(token, now);
   User& user = users_[token];
   user.lastSeen = now;
+  user.connections++;
   c.welcomed = true;
   c.token = token;
   c.userId = user.userId;
@@ -245,6 +385,52 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
   Log("link " + std::to_string(c.link) + " welcomed as " + c.userId + " (" + c.nickName + ") in " +
       c.region);
   Send(c, room::Encode(room::Welcome{token, user.userId, c.region, now, config_.peerTimeoutMs}));
+}
+
+std::string RoomServer::NewIdentity(Connection& c, double now) {
+  if (!c.address.empty()) {
+    auto& tokens = identitiesOf_[c.address];
+    if (tokens.size() >= size_t(config_.maxIdentitiesPerAddress)) {
+      auto unused = std::find_if(tokens.begin(), tokens.end(),
+                                 [&](const std::string& t) { return !users_[t].InUse(); });
+      std::string limit = std::to_string(config_.maxIdentitiesPerAddress);
+      if (unused == tokens.end()) {
+        Bound("maxIdentitiesPerAddress", "link " + std::to_string(c.link) + " from " + c.address +
+                                             " refused: " + limit +
+                                             " identities of that address are in use");
+        Drop(c.link, DisconnectCause::LimitExceeded,
+             "this address holds its maximum of " + limit + " identities", now);
+        return {};
+      }
+      Bound("maxIdentitiesPerAddress", c.address +
+                                           " made another identity: its oldest unused one (" +
+                                           users_[*unused].userId + ") is forgotten");
+      ForgetIdentity(users_.find(*unused));
+    }
+  }
+  std::string token = RandomHex(32);
+  User& user = users_[token];
+  user.userId = "u" + RandomHex(16);
+  user.address = c.address;
+  user.lastSeen = now;
+  if (!c.address.empty()) identitiesOf_[c.address].push_back(token);
+  return token;
+}
+
+void RoomServer::MakeRoomForConnection(const std::string& token, double now) {
+  std::vector<std::pair<uint32_t, room::LinkId>> older;  // generation, link
+  for (const auto& [link, other] : connections_) {
+    if (other.welcomed && other.token == token) older.emplace_back(other.generation, link);
+  }
+  std::sort(older.begin(), older.end());
+  size_t excess =
+      older.size() + 1 - std::min(older.size() + 1, size_t(config_.maxConnectionsPerUser));
+  for (size_t i = 0; i < excess; ++i) {
+    Bound("maxConnectionsPerUser", users_[token].userId + " connected again: its link " +
+                                       std::to_string(older[i].second) + " is closed");
+    Disconnect(older[i].second, DisconnectCause::ServerLogic,
+               "the same user connected again; its oldest connection is closed", now);
+  }
 }
 
 void RoomServer::Fail(Connection& c, MessageId op, ErrorCode code, const std::string& why,
@@ -264,6 +450,7 @@ void RoomServer::EnterRoom(Connection& c, Room& r, double now) {
   c.roomName = r.Name();
   c.inLobby = false;
   c.actor = r.Join(member, now);
+  if (auto user = users_.find(c.token); user != users_.end()) user->second.actors++;
   Log(c.userId + " joined " + r.Name() + " as actor " + std::to_string(c.actor));
 }
 
@@ -283,7 +470,15 @@ void RoomServer::OnCreate(Connection& c, const std::string& requested, room::Roo
     return Fail(c, op, ErrorCode::RoomExists, "room " + name + " exists");
   }
   if (lobby_.Count(c.region) >= size_t(config_.maxRoomsPerRegion)) {
+    Bound("maxRoomsPerRegion", c.userId + " creates a room in " + c.region + ": refused");
     return Fail(c, op, ErrorCode::LimitExceeded, "the region holds its maximum of rooms");
+  }
+  if (auto mine = roomsOf_.find(c.token);
+      mine != roomsOf_.end() && mine->second >= config_.maxRoomsPerUser) {
+    std::string limit = std::to_string(config_.maxRoomsPerUser);
+    Bound("maxRoomsPerUser", c.userId + " creates a room: refused, it holds " + limit);
+    return Fail(c, op, ErrorCode::LimitExceeded,
+                "this user holds its maximum of " + limit + " rooms");
   }
   if (options.maxPlayers == 0) options.maxPlayers = config_.maxPlayersPerRoom;
   if (options.maxPlayers > config_.maxPlayersPerRoom) {
@@ -295,9 +490,15 @@ void RoomServer::OnCreate(Connection& c, const std::string& requested, room::Roo
   }
   options.emptyRoomTtlMs = std::min(options.emptyRoomTtlMs, config_.maxEmptyRoomTtlMs);
   if (EncodedSize(options.customProperties) > config_.maxPropertyBytes) {
+    Bound("maxPropertyBytes", c.userId + " creates room " + name + ": properties refused");
     return Fail(c, op, ErrorCode::LimitExceeded, "room properties are over the limit");
   }
+  if (HeldBytes(options.customProperties) > config_.maxRoomBytes) {
+    Bound("maxRoomBytes", c.userId + " creates room " + name + ": properties refused");
+    return Fail(c, op, ErrorCode::LimitExceeded, "room properties are over the room's bound");
+  }
   Room* r = lobby_.Add(std::make_unique<Room>(c.region, name, std::move(options), config_, *this));
+  roomsOf_[c.token]++;
   Log("room " + name + " created in " + c.region);
   EnterRoom(c, *r, now);
 }
@@ -363,6 +564,23 @@ void RoomServer::Drop(room::LinkId link, DisconnectCause cause, const std::strin
                       double now) {
   auto it = connections_.find(link);
   if (it == connections_.end()) return;
+  if (cause == DisconnectCause::LimitExceeded || cause == DisconnectCause::ProtocolError) {
+    RememberCut(it->second.address, now);
+  }
+  Disconnect(link, cause, why, now);
+}
+
+void RoomServer::ActorGone(const std::string& token) {
+  auto user = users_.find(token);
+  if (user == users_.end()) return;
+  user->second.actors--;
+  user->second.lastSeen = now_;
+}
+
+void RoomServer::Disconnect(room::LinkId link, DisconnectCause cause, const std::string& why,
+                            double now) {
+  auto it = connections_.find(link);
+  if (it == connections_.end()) return;
   Connection& c = it->second;
   if (cause != DisconnectCause::ServerTimeout) stats_.refused++;
   Log("link " + std::to_string(link) + " dropped: " + room::DisconnectCauseName(cause) + ": " +
@@ -370,7 +588,7 @@ void RoomServer::Drop(room::LinkId link, DisconnectCause cause, const std::strin
   Send(c, room::Encode(room::Disconnect{cause, why}));
   Forget(c, true, now);
   transport_.Close(link);
-  connections_.erase(link);
+  Erase(connections_.find(link), now);
 }
 
 void RoomServer::Replaced(room::LinkId link) {
@@ -387,7 +605,8 @@ void RoomServer::Shutdown(const std::string& why) {
   for (const auto& [link, c] : connections_)
     links.push_back(link);
   for (auto link : links)
-    Drop(link, DisconnectCause::ServerLogic, why, now_);
+    Disconnect(link, DisconnectCause::ServerLogic, why, now_);
+  failedSends_.clear();
   transport_.Flush();
 }
 
@@ -396,9 +615,14 @@ void RoomServer::Send(Connection& c, const room::Bytes& bytes, room::Channel cha
 }
 
 void RoomServer::SendTo(room::LinkId link, room::Channel channel, const room::Bytes& bytes) {
+  // No message is lost without a word: the link is closed with a cause once the current
+  // message is handled (closing it here would change the room under its sender).
+  if (!transport_.Send(link, channel, bytes)) {
+    failedSends_.emplace_back(link, bytes.size());
+    return;
+  }
   stats_.messagesOut++;
   stats_.bytesOut += bytes.size();
-  transport_.Send(link, channel, bytes);
 }
 
 ServerStats RoomServer::Stats() const {
@@ -407,6 +631,12 @@ ServerStats RoomServer::Stats() const {
   s.rooms = lobby_.Count();
   s.players = 0;
   lobby_.ForEach([&](const Room& r) { s.players += r.ActiveCount(); });
+  s.identities = users_.size();
+  for (const auto& [bound, b] : bounds_) {
+    if (b.hits > 0) s.bounds[bound] = b.hits;
+  }
+  for (const auto& [bound, hits] : transport_.Refusals().hits)
+    s.bounds[bound] += hits;
   return s;
 }
 
@@ -415,7 +645,8 @@ std::string RoomServer::StatusJson() const {
   nlohmann::json out = {{"connections", s.connections}, {"rooms", s.rooms},
                         {"players", s.players},         {"messagesIn", s.messagesIn},
                         {"messagesOut", s.messagesOut}, {"bytesIn", s.bytesIn},
-                        {"bytesOut", s.bytesOut},       {"refused", s.refused}};
+                        {"bytesOut", s.bytesOut},       {"refused", s.refused},
+                        {"identities", s.identities},   {"bounds", s.bounds}};
   nlohmann::json rooms = nlohmann::json::array();
   lobby_.ForEach([&](const Room& r) {
     rooms.push_back({{"region", r.Region()},
@@ -425,7 +656,8 @@ std::string RoomServer::StatusJson() const {
                      {"maxPlayers", r.Options().maxPlayers},
                      {"master", r.Master()},
                      {"objects", r.ObjectCount()},
-                     {"bufferedCalls", r.BufferedCount()}});
+                     {"bufferedCalls", r.BufferedCount()},
+                     {"bytes", r.StateBytes()}});
   });
   out["roomList"] = rooms;
   return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/room/Transport.h"
 #include "platform/roomserver/Lobby.h"
@@ -19,7 +21,11 @@ struct ServerStats {
   uint64_t refused = 0;  // connections closed for a protocol, limit or authentication fault
   size_t connections = 0;
   size_t rooms = 0;
-  size_t players = 0;  // active actors in rooms
+  size_t players = 0;     // active actors in rooms
+  size_t identities = 0;  // users the server remembers
+  // Requests, links and handshakes refused at a bound, by the setting's name; "sendFailed"
+  // counts messages the transport would not take (their link is closed).
+  std::map<std::string, uint64_t> bounds;
 };
 
 // The room server: connections, identities, regions, lobby, rooms. It runs on one
@@ -46,6 +52,8 @@ class RoomServer : public RoomOutput {
   // RoomOutput
   void SendTo(room::LinkId link, room::Channel channel, const room::Bytes& bytes) override;
   void Replaced(room::LinkId link) override;
+  void BoundHit(const char* bound, const std::string& what) override;
+  void ActorGone(const std::string& token) override;
 
  private:
   struct Bucket {
@@ -56,6 +64,7 @@ class RoomServer : public RoomOutput {
   };
   struct Connection {
     room::LinkId link = 0;
+    std::string address;  // the source host, empty when the transport cannot tell
     double connectedAt = 0;
     double lastHeard = 0;
     double timeoutMs = 0;
@@ -73,8 +82,25 @@ class RoomServer : public RoomOutput {
   };
   struct User {
     std::string userId;
+    std::string address;  // where the identity was made
     uint32_t generation = 0;
     double lastSeen = 0;
+    int connections = 0;  // welcomed connections now
+    int actors = 0;       // actors in rooms, active or inactive
+    bool InUse() const { return connections > 0 || actors > 0; }
+  };
+  // A source cut for a fault, and how long it waits before it may connect again.
+  struct Cut {
+    int count = 0;
+    double last = 0;
+    double until = 0;
+  };
+  // Bound hits of one setting and the log lines written for them in the current second.
+  struct BoundLog {
+    uint64_t hits = 0;
+    double second = -1;
+    int lines = 0;
+    uint64_t quiet = 0;  // hits not written in the current second
   };
 
   void OnReceived(Connection& c, const room::TransportEvent& event, double now);
@@ -90,22 +116,50 @@ class RoomServer : public RoomOutput {
   Room* RoomOf(Connection& c);
   void Fail(Connection& c, room::MessageId op, room::ErrorCode code, const std::string& why,
             int32_t requestId = 0);
-  // Tells the peer why, closes the link and settles its actor.
+  // A peer's fault: remembers the cut of its source, then disconnects it.
   void Drop(room::LinkId link, room::DisconnectCause cause, const std::string& why, double now);
+  // Tells the peer why, closes the link and settles its actor.
+  void Disconnect(room::LinkId link, room::DisconnectCause cause, const std::string& why,
+                  double now);
   void Forget(Connection& c, bool becomeInactive, double now);
+  // The connection leaves the map: its user is one connection lighter.
+  void Erase(std::map<room::LinkId, Connection>::iterator it, double now);
+  // False (and the link closed) when the source waits after a cut.
+  bool AdmitSource(Connection& c, double now);
+  void RememberCut(const std::string& address, double now);
+  // A new identity for a Hello without a token; empty when its address holds its maximum.
+  std::string NewIdentity(Connection& c, double now);
+  std::map<std::string, User>::iterator ForgetIdentity(std::map<std::string, User>::iterator it);
+  // Closes the oldest connections of the user until another one fits.
+  void MakeRoomForConnection(const std::string& token, double now);
+  // Closes the links whose messages the transport refused.
+  void DropFailedSends(double now);
+  // Once a second: forgets unused identities and old cuts, reports the transport's refusals.
+  void Sweep(double now);
   void Send(Connection& c, const room::Bytes& bytes,
             room::Channel channel = room::Channel::Reliable);
   std::string RandomHex(int digits);
   void Log(const std::string& line) const;
+  // Counts a bound hit and logs it.
+  void Bound(const std::string& bound, const std::string& what);
+  // Five lines a second per bound at most; the rest are summed up in a later line.
+  void LogBound(const std::string& bound, const std::string& what, uint64_t count);
 
   ServerConfig config_;
   room::Transport& transport_;
   Lobby lobby_;
   std::map<room::LinkId, Connection> connections_;
-  std::map<std::string, User> users_;  // by secret token
+  std::map<std::string, User> users_;                            // by secret token
+  std::map<std::string, std::deque<std::string>> identitiesOf_;  // tokens by address, oldest first
+  std::map<std::string, int> roomsOf_;                           // rooms by creator's token
+  std::map<std::string, Cut> cuts_;                              // by address
+  std::vector<std::pair<room::LinkId, size_t>> failedSends_;     // link, message bytes
+  std::map<std::string, BoundLog> bounds_;
+  room::TransportRefusals refusals_;  // as last reported
   std::mt19937_64 rng_;
   ServerStats stats_;
   double now_ = 0;
+  double nextSweep_ = 0;
 };
 
 }  // namespace egress::roomserver

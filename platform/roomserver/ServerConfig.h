@@ -24,16 +24,39 @@ struct ServerConfig {
   uint32_t maxPropertyBytes = 32768;  // one encoded property table (room or player)
   uint32_t maxRoomNameBytes = 64;
   uint32_t maxNickNameBytes = 64;
-  uint32_t maxBufferedCalls = 2000;     // per room
-  uint32_t maxBufferedBytes = 1 << 20;  // per room
+  uint32_t maxBufferedCalls = 2000;       // per room
+  uint32_t maxBufferedBytes = 512 << 10;  // per room, as held (see maxRoomBytes)
   uint32_t maxObjectsPerRoom = 2000;
+  // What one room holds: its properties and its players', its objects and its buffered
+  // calls, counted as held in memory (never less than their encoded size). A join
+  // snapshot is this plus the list of players, so it stays within one packet.
+  uint32_t maxRoomBytes = 768 << 10;
   double maxMessagesPerSecond = 600;   // per peer, with one second of burst
   double maxBytesPerSecond = 1 << 20;  // per peer, with one second of burst
 
   int32_t peerTimeoutMs = 10000;      // silence after which a peer is dropped
   int32_t maxPeerTimeoutMs = 180000;  // the most a client may ask for (background keep-alive)
   int32_t helloTimeoutMs = 5000;      // a link that never says Hello is closed
-  int32_t tokenLifetimeMs = 3600000;  // an unused identity is forgotten after this
+  // An identity with no connection and no actor in a room is forgotten after this.
+  int32_t tokenLifetimeMs = 600000;
+
+  // What one user or one source address may hold.
+  int32_t maxRoomsPerUser = 4;           // rooms a user created that still exist
+  int32_t maxConnectionsPerUser = 3;     // a further Hello of the user closes its oldest
+  int32_t loneEmptyRoomTtlMs = 5000;     // an empty room only its creator was in goes after this
+  int32_t maxIdentitiesPerAddress = 64;  // remembered identities made from one address
+  // A source cut for a fault (rate, size, malformed input) is refused for this long
+  // before it may connect again; each further cut doubles the wait, up to the maximum.
+  int32_t cutBackoffMs = 2000;
+  int32_t maxCutBackoffMs = 60000;
+
+  // Handshakes, kept by the UDP transport: half-open ones (the first datagram seen, the
+  // server's answer not yet acknowledged) per source address and in all, how long one may
+  // stay half-open, and links in any state per source address.
+  uint32_t maxPendingPerAddress = 4;
+  uint32_t maxPendingConnections = 256;
+  uint32_t handshakeTimeoutMs = 2000;
+  uint32_t maxConnectionsPerAddress = 64;
 
   uint64_t seed = 0;  // 0: identities come from the system's random source
   // One line per connection and room event, when set.

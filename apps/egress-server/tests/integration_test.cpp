@@ -1,5 +1,6 @@
 // egress-server as a real process on a free loopback port, with clients over UDP.
 #include <arpa/inet.h>
+#include <enet/enet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -344,6 +345,117 @@ TEST_F(Integration, ServesTheRemoteConfigurationDocument) {
   remoteconfig::FetchReply reply = remoteconfig::FetchDocument(request, stopping);
   EXPECT_EQ(reply.httpStatus, 200) << reply.error;
   EXPECT_EQ(reply.body, R"({"values": {"MaxPlayers": 6}})");
+}
+
+}  // namespace
+}  // namespace egress::server::testing
+
+namespace egress::server::testing {
+namespace {
+
+// The first datagram of a handshake, as a client's library sends it.
+std::vector<uint8_t> ConnectDatagram(uint32_t connectId) {
+  struct __attribute__((packed)) {
+    ENetProtocolHeader header;
+    ENetProtocolConnect connect;
+  } d{};
+  d.header.peerID =
+      htons(int(ENET_PROTOCOL_MAXIMUM_PEER_ID) | int(ENET_PROTOCOL_HEADER_FLAG_SENT_TIME));
+  d.header.sentTime = htons(1);
+  d.connect.header.command =
+      uint8_t(int(ENET_PROTOCOL_COMMAND_CONNECT) | int(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE));
+  d.connect.header.channelID = 0xFF;
+  d.connect.header.reliableSequenceNumber = htons(1);
+  d.connect.outgoingPeerID = htons(uint16_t(connectId & 0xFFF));
+  d.connect.incomingSessionID = d.connect.outgoingSessionID = 0xFF;
+  d.connect.mtu = htonl(1400);
+  d.connect.windowSize = htonl(32768);
+  d.connect.channelCount = htonl(2);
+  d.connect.packetThrottleInterval = htonl(5000);
+  d.connect.packetThrottleAcceleration = htonl(2);
+  d.connect.packetThrottleDeceleration = htonl(2);
+  d.connect.connectID = connectId;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&d);
+  return {bytes, bytes + sizeof d};
+}
+
+// Handshakes a source opens and never completes, from an address of its own.
+class HandshakeFlood {
+ public:
+  HandshakeFlood(const char* from, uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &a.sin_addr);
+    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    to_.sin_family = AF_INET;
+    to_.sin_port = htons(port);
+    to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  }
+  ~HandshakeFlood() { close(fd_); }
+  void Send(int datagrams) {
+    for (int i = 0; i < datagrams; ++i) {
+      auto d = ConnectDatagram(++connectId_);
+      sendto(fd_, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+    }
+  }
+
+ private:
+  int fd_;
+  sockaddr_in to_{};
+  uint32_t connectId_ = 0;
+};
+
+// A room filled up to its bounds with properties and buffered calls stays joinable over
+// UDP: what passes the bound is refused with a cause, and the joiner gets the room.
+TEST_F(Integration, AFullRoomStaysJoinable) {
+  Start({"--max-bytes-per-second", "100000000"});
+  UdpPeer& a = Join("a", "F");
+  a.client.SetRoomProperties({{"big", Value(std::string(30000, 'x'))}});
+  Value::Array zeros(7, Value(Value::Array(8192, Value(int32_t(0)))));
+  size_t calls = 0;
+  for (; calls < 24 && !a.heard.Has("failed SendRpc LimitExceeded"); ++calls) {
+    a.client.SendRpc(5, "RPC_Fill", RpcTarget::ToOthersBuffered, zeros);
+    PumpFor(0.05);
+  }
+  PumpFor(0.2);
+  size_t refused = a.heard.With("failed SendRpc LimitExceeded").size();
+  ASSERT_GT(refused, 0u);
+  UdpPeer& b = Join("b", "F");
+  EXPECT_TRUE(b.client.InRoom());
+  EXPECT_EQ(b.heard.With("rpc 5 RPC_Fill").size(), calls - refused);
+  EXPECT_TRUE(a.client.IsConnected());
+}
+
+// 5,000 first datagrams from one address, and more while a new player connects: the
+// player gets in at once, the flood's handshakes time out, and the operator sees the
+// bounds hit in the event log and the status line.
+TEST_F(Integration, HandshakeFloodLeavesRoomForNewPlayers) {
+  std::string output = ::testing::TempDir() + "egress-server-flood.txt";
+  Start({"--log-events"}, output);
+  HandshakeFlood flood("127.0.0.2", server->Port());
+  for (int i = 0; i < 50; ++i) {  // paced, so that the server's socket buffer takes them all
+    flood.Send(100);
+    usleep(1000);
+  }
+  UdpPeer& p = Add("newcomer");
+  ASSERT_TRUE(p.client.ConnectUsingSettings(Seconds()));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        flood.Send(20);
+        return p.client.IsConnected();
+      },
+      3));
+  PumpFor(2.5);  // the flood's half-open handshakes time out meanwhile (2 s)
+  kill(server->Pid(), SIGUSR1);
+  PumpFor(0.3);
+  std::string text = ReadFile(output);
+  EXPECT_NE(text.find("bound maxPendingPerAddress: "), std::string::npos) << text;
+  EXPECT_NE(text.find("the latest from 127.0.0.2"), std::string::npos);
+  auto status = text.rfind("status ");
+  ASSERT_NE(status, std::string::npos);
+  EXPECT_NE(text.find("\"maxPendingPerAddress\":", status), std::string::npos);
+  EXPECT_NE(text.find("\"handshakeTimeoutMs\":", status), std::string::npos);
+  EXPECT_TRUE(p.client.IsConnected());
 }
 
 }  // namespace

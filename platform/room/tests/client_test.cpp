@@ -74,7 +74,9 @@ TEST(RoomClientKeepAlive, TheTransportWaitsAsLongAsTheServerIsAsked) {
    public:
     explicit Timing(std::unique_ptr<ClientTransport> inner) : inner_(std::move(inner)) {}
     std::vector<uint32_t> timeouts;
-    void Send(LinkId l, Channel c, std::span<const uint8_t> d) override { inner_->Send(l, c, d); }
+    bool Send(LinkId l, Channel c, std::span<const uint8_t> d) override {
+      return inner_->Send(l, c, d);
+    }
     void Close(LinkId l) override { inner_->Close(l); }
     std::optional<TransportEvent> Poll() override { return inner_->Poll(); }
     LinkId Connect(const std::string& address) override { return inner_->Connect(address); }

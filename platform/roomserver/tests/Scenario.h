@@ -136,11 +136,12 @@ class Scenario : public ::testing::Test {
     server = std::make_unique<RoomServer>(config, *serverTransport);
   }
 
-  Peer& AddPeer(const std::string& name) {
+  // A client; peers given the same host come from one address.
+  Peer& AddPeer(const std::string& name, const std::string& host = "") {
     if (!server) StartServer();
     auto p = std::make_unique<Peer>();
     p->name = name;
-    p->transport = net.CreateClient(name);
+    p->transport = net.CreateClient(name, host);
     p->client.SetTransport(p->transport.get());
     p->client.SetListener(&p->heard);
     p->client.SetNickName(name);
@@ -150,8 +151,8 @@ class Scenario : public ::testing::Test {
   }
 
   // Connects and waits for the welcome.
-  Peer& Connect(const std::string& name) {
-    Peer& p = AddPeer(name);
+  Peer& Connect(const std::string& name, const std::string& host = "") {
+    Peer& p = AddPeer(name, host);
     EXPECT_TRUE(p.client.ConnectUsingSettings(now));
     EXPECT_TRUE(RunUntil([&] { return p.client.IsConnected(); })) << name << " did not connect";
     return p;
