@@ -5,11 +5,15 @@
 
 #include "bots/AxisLocomotion.h"
 #include "core/GameManager.h"
+#include "core/PreferenceKeys.h"
+#include "core/RemoteConfigInitializer.h"
 #include "net/RoomKeys.h"
 #include "platform/engine/App.h"
 #include "platform/input/Input.h"
 #include "platform/nav/NavigationWorld.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/remoteconfig/RemoteConfig.h"
+#include "platform/room/RoomService.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::bots {
@@ -24,6 +28,7 @@ constexpr float MinProgress = 0.3f;
 constexpr int StuckLimit = 3;  // stuck windows in a row before a goal is given up
 constexpr float CornerReach = 0.35f;
 constexpr float GoalSnap = 3.0f;  // how far a goal may lie from the mesh
+constexpr size_t MaxErrors = 20;  // kept per bot; later ones are dropped
 
 float FlatDistance(Vector3 a, Vector3 b) {
   return std::hypot(a.x - b.x, a.z - b.z);
@@ -46,7 +51,86 @@ bool OpenExit(App& app, Vector3& out) {
   out = exits->transform().GetChild(index)->position();
   return true;
 }
+
+// The room servers the device knows, for messages: "127.0.0.1:5055, sim://eu".
+std::string Servers(const room::AppSettings& settings) {
+  std::string out;
+  for (const room::RegionServer& r : settings.regions) {
+    if (!out.empty()) out += ", ";
+    out += r.address;
+  }
+  return out.empty() ? "(no server address)" : out;
+}
+
+std::string WhyDisconnected(room::DisconnectCause cause, const room::RoomClient& client) {
+  using room::DisconnectCause;
+  const room::AppSettings& s = client.Settings();
+  const std::string at = Servers(s);
+  switch (cause) {
+    case DisconnectCause::ConnectFailed:
+      return "no room server answered at " + at;
+    case DisconnectCause::InvalidRegion: {
+      std::string region = !s.fixedRegion.empty() ? s.fixedRegion : client.CloudRegion();
+      if (region.empty() && !s.regions.empty()) region = s.regions.front().name;
+      return "wrong region: the room server at " + at + " does not serve the region \"" + region +
+             "\"";
+    }
+    case DisconnectCause::AuthenticationFailed:
+      return "refused by the room server at " + at + ": it does not accept the application \"" +
+             s.appId + "\" version \"" + s.appVersion + "\"";
+    case DisconnectCause::MaxUsers:
+      return "the room server at " + at + " is full; the game went offline";
+    default:
+      return "the connection to the room server at " + at + " ended (" +
+             room::DisconnectCauseName(cause) + ")";
+  }
+}
+
 }  // namespace
+
+// What the room service tells the device that a player would meet as a stuck menu: a
+// connection that ends or never comes, a room the server refuses.
+class BotBrain::RoomWatch : public room::RoomCallbacks {
+ public:
+  struct News {
+    std::string what;
+    bool stuck;               // the game waits for ever after it (a player would have to act)
+    bool serverFull = false;  // the game goes offline on its own
+  };
+  explicit RoomWatch(App& app) : service_(room::RoomService::Of(app)) {
+    service_.AddCallbackTarget(*this);
+  }
+  ~RoomWatch() override { service_.RemoveCallbackTarget(*this); }
+  RoomWatch(const RoomWatch&) = delete;
+  RoomWatch& operator=(const RoomWatch&) = delete;
+
+  std::vector<News> Take() { return std::exchange(news_, {}); }
+
+  void OnDisconnected(room::DisconnectCause cause) override {
+    // The game's own disconnects (on its way offline, leaving a room) are no news.
+    if (cause == room::DisconnectCause::ClientDisconnect ||
+        cause == room::DisconnectCause::ApplicationQuit)
+      return;
+    const bool full = cause == room::DisconnectCause::MaxUsers;
+    news_.push_back({WhyDisconnected(cause, service_.Client()), !full, full});
+  }
+  void OnCreateRoomFailed(room::ErrorCode code, const std::string& message) override {
+    Refused("create", code, message);
+  }
+  void OnJoinRoomFailed(room::ErrorCode code, const std::string& message) override {
+    Refused("join", code, message);
+  }
+
+ private:
+  void Refused(const char* what, room::ErrorCode code, const std::string& message) {
+    news_.push_back({std::string("refused by the room server: it would not ") + what +
+                         " the room (" + room::ErrorCodeName(code) +
+                         (message.empty() ? "" : ": " + message) + ")",
+                     true});
+  }
+  room::RoomService& service_;
+  std::vector<News> news_;
+};
 
 const char* BotPhaseName(BotPhase phase) {
   switch (phase) {
@@ -67,8 +151,12 @@ const char* BotPhaseName(BotPhase phase) {
 }
 
 BotBrain::BotBrain(App& app, BotSettings settings)
-    : app_(app), settings_(std::move(settings)), driver_(app) {
+    : app_(app),
+      settings_(std::move(settings)),
+      driver_(app),
+      watch_(std::make_unique<RoomWatch>(app)) {
   nextActionAt_ = settings_.startAfter;
+  menuFetches_ = app.FindObjectOfType<core::RemoteConfigInitializer>() != nullptr;
   const MenuRoute& r = settings_.route;
   steps_ = {
       [this, r] { return driver_.Click(r.onlineButton); },
@@ -80,17 +168,28 @@ BotBrain::BotBrain(App& app, BotSettings settings)
   };
 }
 
+BotBrain::~BotBrain() = default;
+
 double BotBrain::Now() const {
   return app_.Time().time;
 }
 
+void BotBrain::Note(std::string what) {
+  if (errors_.size() < MaxErrors &&
+      std::find(errors_.begin(), errors_.end(), what) == errors_.end())
+    errors_.push_back(what);
+  problem_ = std::move(what);
+}
+
 void BotBrain::Fail(std::string why) {
-  problem_ = std::move(why);
+  Note(std::move(why));
   phase_ = BotPhase::Failed;
 }
 
 void BotBrain::Think() {
   App::Scope scope(app_);
+  if (phase_ == BotPhase::Failed) return;
+  WatchRoom();
   if (phase_ == BotPhase::Failed) return;
   if (phase_ == BotPhase::Menu) {
     WorkMenu();
@@ -100,12 +199,69 @@ void BotBrain::Think() {
   if (phase_ == BotPhase::Playing) Walk();
 }
 
+// Until the level, a connection that ends or a refused room leaves the menu waiting
+// for ever: the bot gives up. In the level it only notes it.
+void BotBrain::WatchRoom() {
+  for (RoomWatch::News& news : watch_->Take()) {
+    serverFull_ = serverFull_ || news.serverFull;
+    if (news.stuck && !reachedLevel_)
+      Fail(std::move(news.what));
+    else
+      Note(std::move(news.what));
+  }
+}
+
+// The start menu fetches its remote configuration as it opens; a player waits for the
+// menu to come up, and the bot waits for the fetch to end (applied or failed), within a
+// limit.
+bool BotBrain::MenuSettled() const {
+  auto* gm = app_.FindObjectOfType<core::GameManager>();
+  if (gm && gm->IsRemoteConfigInitialized) return true;
+  auto* initializer = app_.FindObjectOfType<core::RemoteConfigInitializer>();
+  if (!initializer) return true;
+  using remoteconfig::DependencyStatus;
+  if (initializer->dependencyStatus != DependencyStatus::UnavailableUnspecified &&
+      initializer->dependencyStatus != DependencyStatus::Available)
+    return true;
+  if (app_.Service<remoteconfig::RemoteConfig>().Info().lastFetchStatus ==
+      remoteconfig::FetchStatus::Failure)
+    return true;
+  return Now() >= ConfigurationLimit;
+}
+
+std::string BotBrain::configuration() const {
+  auto* gm = app_.FindObjectOfType<core::GameManager>();
+  if (gm && gm->IsRemoteConfigInitialized)
+    return gm->_isAccessible ? "applied"
+                             : "applied, but it does not grant online access (IsAccessible is "
+                               "false)";
+  remoteconfig::ConfigInfo info = app_.Service<remoteconfig::RemoteConfig>().Info();
+  switch (info.lastFetchStatus) {
+    case remoteconfig::FetchStatus::Failure:
+      return "fetch failed: " + info.failureMessage;
+    case remoteconfig::FetchStatus::Pending:
+      return "fetch pending";
+    case remoteconfig::FetchStatus::Success:
+      return "fetched, not applied yet";
+    case remoteconfig::FetchStatus::NoFetchYet:
+      break;
+  }
+  return menuFetches_ ? "not fetched"
+                      : "not fetched: the start menu has no RemoteConfigInitializer";
+}
+
+std::string BotBrain::WhyOffline() const {
+  if (!core::preferences::AccessGranted.Load(app_.prefs()))
+    return "online access was never granted";
+  if (serverFull_) return "the room server was full";
+  return "online access is granted, yet the game chose the offline room";
+}
+
 void BotBrain::WorkMenu() {
-  if (Now() < nextActionAt_) return;
+  if (Now() < nextActionAt_ || (nextStep_ == 0 && !MenuSettled())) return;
   ui::DriverResult done = steps_[nextStep_]();
   nextActionAt_ = Now() + settings_.actionPause;
   if (!done) {
-    problem_ = done.error;
     if (++refusals_ >= MaxRefusals) Fail("the menu refused: " + done.error);
     return;
   }
@@ -114,7 +270,10 @@ void BotBrain::WorkMenu() {
     repeatStep_ = false;
     return;
   }
-  if (++nextStep_ == steps_.size()) phase_ = BotPhase::Matchmaking;
+  if (++nextStep_ == steps_.size()) {
+    phase_ = BotPhase::Matchmaking;
+    matchmakingSince_ = Now();
+  }
 }
 
 // The level's button sits on one of the pages of the level menu; the next-page button
@@ -163,8 +322,21 @@ bool BotBrain::CountShown() const {
 void BotBrain::Observe() {
   GameObject* avatar = Avatar();
   if (!avatar) {
-    if (phase_ != BotPhase::Matchmaking && !reachedLevel_) phase_ = BotPhase::Matchmaking;
+    if (reachedLevel_) return;
+    if (phase_ != BotPhase::Matchmaking) {
+      phase_ = BotPhase::Matchmaking;
+      matchmakingSince_ = Now();
+    }
+    if (Now() - matchmakingSince_ >= MatchmakingLimit)
+      Fail("no room and no level after " + std::to_string(static_cast<int>(MatchmakingLimit)) +
+           " s of matchmaking (the room client is " +
+           room::ClientStateName(room::RoomService::Of(app_).State()) + ")");
     return;
+  }
+  if (!sawRoom_) {
+    sawRoom_ = true;
+    if (room::RoomService::Of(app_).OfflineMode())
+      Note("the game started offline: " + WhyOffline());
   }
   if (phase_ == BotPhase::Playing) return;
   Vector3 p = avatar->transform().position();
@@ -175,6 +347,7 @@ void BotBrain::Observe() {
   if (CountShown()) return;  // the last second: the teleport has not happened yet
   phase_ = BotPhase::Playing;
   reachedLevel_ = true;
+  levelReached_ = app_.scenes().GetActiveScene().name;
   if (!avatar->GetComponent<AxisLocomotion>()) avatar->AddComponent<AxisLocomotion>();
   PlanGoals();
 }
@@ -257,7 +430,7 @@ void BotBrain::Walk() {
   if (Now() >= replanAt_) {
     replanAt_ = Now() + ReplanSeconds;
     if (!PlanPath(p)) {
-      problem_ = "no path to goal " + std::to_string(goal_);
+      Note("no path to goal " + std::to_string(goal_));
       nextGoal();
       Push({});
       return;

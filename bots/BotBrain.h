@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,20 @@ struct BotSettings {
 };
 
 // A player without hands: it looks at its device (the menu, the texts on screen, the
-// level, its own avatar) and acts only as a player can, by clicking menu buttons, typing
-// and pushing the movement axes. Through the menu it goes online, picks the level and
-// asks for a random room; in the level it waits out the countdown, then walks the nav mesh
-// to the open exit and on between the way points. Think() once before each frame.
+// level, its own avatar, what the room service tells it) and acts only as a player can,
+// by clicking menu buttons, typing and pushing the movement axes. It writes nothing a
+// player could not. Once the start menu has its remote configuration (or has given up on
+// it) it goes online through the menu, picks the level and asks for a random room; in the
+// level it waits out the countdown, then walks the nav mesh to the open exit and on
+// between the way points. When the game gets stuck on the way (no server, a refusal, a
+// region the server does not serve) it gives up and says why. Think() once before each
+// frame.
 class BotBrain {
  public:
   BotBrain(App& app, BotSettings settings);
+  ~BotBrain();
+  BotBrain(const BotBrain&) = delete;
+  BotBrain& operator=(const BotBrain&) = delete;
 
   void Think();
 
@@ -50,14 +58,30 @@ class BotBrain {
   int positionsReached() const { return reached_; }
   // Metres its avatar has walked over the ground since it was placed in the level.
   float metresWalked() const { return walked_; }
-  // Why the bot stopped, for a failed one; the last refused action otherwise.
+  // The scene it was first placed in; "" before.
+  const std::string& levelReached() const { return levelReached_; }
+  // Why the bot stopped, for a failed one; the last thing that went wrong otherwise.
   const std::string& problem() const { return problem_; }
+  // How the device's remote configuration went: "applied", "fetch failed: why", ...
+  std::string configuration() const;
+  // Everything that went wrong on the way, each once, in order.
+  const std::vector<std::string>& errors() const { return errors_; }
   // The bot's avatar position, when it has one.
   bool AvatarPosition(Vector3& out) const;
 
+  // A menu action that gets no answer within this long ends the bot's attempt.
+  static constexpr double MatchmakingLimit = 60;
+  // The longest the bot waits for the start menu's remote configuration.
+  static constexpr double ConfigurationLimit = 15;
+
  private:
+  class RoomWatch;
   using Action = std::function<ui::DriverResult()>;
+  bool MenuSettled() const;
+  std::string WhyOffline() const;
   void WorkMenu();
+  void WatchRoom();
+  void Note(std::string what);
   ui::DriverResult ChooseLevel();
   void Observe();
   void Walk();
@@ -80,7 +104,14 @@ class BotBrain {
   bool repeatStep_ = false;  // the step did something on the way; it runs again
   double nextActionAt_ = 0;
   std::string problem_;
+  std::vector<std::string> errors_;
+  std::unique_ptr<RoomWatch> watch_;
+  double matchmakingSince_ = 0;
+  bool sawRoom_ = false;
+  bool serverFull_ = false;   // told so on the way in: the game went offline
+  bool menuFetches_ = false;  // the start menu carries the remote configuration's fetcher
   bool reachedLevel_ = false;
+  std::string levelReached_;
 
   // Walking.
   std::vector<Vector3> goals_;  // the exit (when the level shows one), then way points

@@ -5,14 +5,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <memory>
 #include <ostream>
 #include <thread>
 
+#include "bots/SimSummary.h"
 #include "core/GameManager.h"
-#include "core/PreferenceKeys.h"
+#include "net/ConnectionHandler.h"
 #include "net/QueueManager.h"
 #include "platform/engine/App.h"
+#include "platform/remoteconfig/ConfigServer.h"
+#include "platform/remoteconfig/RemoteConfig.h"
 #include "platform/room/RoomService.h"
 #include "platform/room/SimNetwork.h"
 #include "platform/roomserver/RoomServer.h"
@@ -24,6 +30,11 @@ namespace {
 constexpr const char* SimServerAddress = "sim://eu";
 constexpr const char* Region = "eu";
 constexpr double BotStagger = 1.5;  // seconds between two bots' first menu actions
+// The port egress server serves its remote configuration on unless told otherwise.
+constexpr int ServerConfigPort = 5056;
+// The longest a frame waits for the remote configuration's server to answer (a fetch
+// gives up after its own time-out, at most 10 s).
+constexpr std::chrono::milliseconds ConfigAnswerWait{11000};
 
 // One bot: its network end, its device and its brain, torn down in the reverse order.
 struct Bot {
@@ -32,14 +43,21 @@ struct Bot {
   std::unique_ptr<BotBrain> brain;
 };
 
+// What the game's log shows with EGRESS_LOG=1, for the servers inside the process.
+std::function<void(const std::string&)> ServerLog(const char* who) {
+  if (!Log::ForcedOnByEnvironment()) return {};
+  return [who](const std::string& line) { std::cerr << '[' << who << "] " << line << '\n'; };
+}
+
 // The room server inside the process, on a simulated network with a virtual clock.
 struct EmbeddedServer {
-  room::SimNetwork network{5};
+  room::SimNetwork network;
   std::unique_ptr<room::Transport> listening = network.Listen(SimServerAddress);
   std::unique_ptr<roomserver::RoomServer> server;
-  EmbeddedServer() {
+  explicit EmbeddedServer(uint64_t seed) : network(seed) {
     roomserver::ServerConfig config;
-    config.seed = 5;
+    config.seed = seed;
+    config.log = ServerLog("server");
     server = std::make_unique<roomserver::RoomServer>(config, *listening);
   }
 };
@@ -59,6 +77,8 @@ class DataFolder {
     std::error_code ignored;
     if (owned_) std::filesystem::remove_all(path_, ignored);
   }
+  DataFolder(const DataFolder&) = delete;
+  DataFolder& operator=(const DataFolder&) = delete;
   const std::filesystem::path& path() const { return path_; }
 
  private:
@@ -67,10 +87,46 @@ class DataFolder {
   static inline int made_ = 0;
 };
 
-// A bot device as a phone of a player whose remote configuration granted online access
-// and switched the countdown on.
+// The document the simulation serves when it is given none: what an operator who wants
+// bots to play online together publishes.
+std::string DefaultDocument(const SimOptions& o) {
+  std::string values = R"("IsAccessible": true, "CountDownEnabled": true)";
+  if (o.countDownSeconds >= 0)
+    values += R"(, "CountDownTime": )" + std::to_string(o.countDownSeconds);
+  return R"({"values": {)" + values + "}}\n";
+}
+
+// The remote configuration's server inside the process, on a free loopback port, as
+// egress server --config-file runs it.
+std::unique_ptr<remoteconfig::ConfigServer> ServeConfiguration(const SimOptions& o,
+                                                               const std::filesystem::path& data,
+                                                               std::string& error) {
+  remoteconfig::ConfigServerOptions options;
+  options.port = 0;
+  options.log = ServerLog("config");
+  if (!o.configFile.empty()) {
+    options.file = std::filesystem::absolute(o.configFile).string();
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    options.file = (data / "remote-config.json").string();
+    std::ofstream(options.file, std::ios::binary | std::ios::trunc) << DefaultDocument(o);
+  }
+  return remoteconfig::ConfigServer::Start(options, error);
+}
+
+// Where bots playing against an outside server fetch their remote configuration.
+std::string OutsideConfigAddress(const SimOptions& o) {
+  if (!o.configUrl.empty()) return o.configUrl;
+  if (const char* env = std::getenv("EGRESS_CONFIG_URL"); env && *env) return env;
+  const std::string host = o.server.substr(0, o.server.rfind(':'));
+  return "http://" + host + ":" + std::to_string(ServerConfigPort) + "/config";
+}
+
+// A bot device as a fresh install: it knows the room server and where its remote
+// configuration comes from, as a player's device does, and nothing else.
 std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::filesystem::path& data,
-                   EmbeddedServer* embedded) {
+                   EmbeddedServer* embedded, const std::string& configAddress) {
   Bot bot;
   std::string name = "bot" + std::to_string(bots.size() + 1);
   AppOptions options;
@@ -78,21 +134,20 @@ std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::files
   options.levelsDirectory = o.levelsDirectory;
   options.dataDirectory = data / name;
   options.randomSeed = o.seed * 1000 + bots.size() + 1;
+  options.echoLog = Log::ForcedOnByEnvironment();  // EGRESS_LOG=1: the game's log on stderr
   bot.app = std::make_unique<App>(options);
   App& app = *bot.app;
   App::Scope scope(app);
+  app.log().SetEnabled(false);
   room::RoomService& service = room::RoomService::Of(app);
   if (embedded) {
     bot.transport = embedded->network.CreateClient(name);
     service.UseTransport(bot.transport.get());
   }
   service.SetAppSettings({"egress", "1", "", {{Region, embedded ? SimServerAddress : o.server}}});
-  core::preferences::AccessGranted.Save(app.prefs(), true);
+  app.Service<remoteconfig::RemoteConfig>().SetAddress(configAddress);
   if (!app.scenes().LoadScene("StartMenu"))
     return "cannot load the scene \"StartMenu\" from " + app.LevelsDirectory().string();
-  auto* gm = core::GameManager::Instance(app);
-  gm->_countDownEnabled = true;
-  if (o.countDownSeconds >= 0) gm->_countDownTime = o.countDownSeconds;
   BotSettings settings;
   settings.name = name;
   settings.level = o.level;
@@ -139,84 +194,121 @@ void Status(std::ostream& out, double now, std::vector<Bot>& bots) {
 }
 
 BotReport Report(const Bot& b) {
+  App::Scope scope(*b.app);
   BotReport r;
   r.name = b.brain->name();
   r.phase = b.brain->phase();
   r.reachedLevel = b.brain->reachedLevel();
-  r.positionsReached = b.brain->positionsReached();
+  r.levelReached = b.brain->levelReached();
+  r.goalsReached = b.brain->positionsReached();
   r.metresWalked = b.brain->metresWalked();
-  r.problem = b.brain->problem();
+  r.configuration = b.brain->configuration();
+  r.errors = b.brain->errors();
   r.hasAvatar = b.brain->AvatarPosition(r.position);
-  if (const room::RoomInfo* info = room::RoomService::Of(*b.app).CurrentRoom()) r.room = info->name;
+  room::RoomService& service = room::RoomService::Of(*b.app);
+  if (const room::RoomInfo* info = service.CurrentRoom()) {
+    r.room = info->name;
+    r.online = !service.OfflineMode();
+  }
   return r;
 }
 
-void Summary(std::ostream& out, const SimResult& result, const std::string& level) {
-  int inLevel = 0;
-  std::vector<std::string> rooms;
-  for (const BotReport& b : result.bots) {
-    inLevel += b.reachedLevel ? 1 : 0;
-    if (!b.room.empty() && std::find(rooms.begin(), rooms.end(), b.room) == rooms.end())
-      rooms.push_back(b.room);
-  }
-  char line[256];
-  std::snprintf(line, sizeof line,
-                "summary: %d of %zu bots reached the level %s in %zu room(s); %.1f s of game "
-                "time in %.2f s (%.1fx real time)",
-                inLevel, result.bots.size(), level.c_str(), rooms.size(), result.gameSeconds,
-                result.realSeconds,
-                result.realSeconds > 0 ? result.gameSeconds / result.realSeconds : 0.0);
-  out << line << '\n';
-  for (const BotReport& b : result.bots) {
-    out << "  " << b.name << ": " << BotPhaseName(b.phase) << ", "
-        << (b.reachedLevel ? "reached the level" : "never reached the level") << ", "
-        << b.positionsReached << " positions reached";
-    if (b.reachedLevel) {
-      char walked[48];
-      std::snprintf(walked, sizeof walked, ", walked %.0f m", b.metresWalked);
-      out << walked;
+// Says it once when a bot gives up.
+class Watcher {
+ public:
+  explicit Watcher(size_t bots) : failed_(bots, false) {}
+  // Whether every bot has given up.
+  bool Look(std::ostream& out, double now, const std::vector<Bot>& bots, bool quiet) {
+    size_t failed = 0;
+    for (size_t i = 0; i < bots.size(); ++i) {
+      const BotBrain& brain = *bots[i].brain;
+      if (brain.phase() != BotPhase::Failed) continue;
+      ++failed;
+      if (failed_[i]) continue;
+      failed_[i] = true;
+      if (quiet) continue;
+      char at[32];
+      std::snprintf(at, sizeof at, "t=%5.0fs ", now);
+      out << at << brain.name() << " gave up: " << brain.problem() << std::endl;
     }
-    if (!b.room.empty()) out << ", room " << b.room;
-    if (b.hasAvatar) {
-      char at[64];
-      std::snprintf(at, sizeof at, ", at (%.1f, %.1f, %.1f)", b.position.x, b.position.y,
-                    b.position.z);
-      out << at;
-    }
-    if (!b.problem.empty()) out << " (" << b.problem << ")";
-    out << '\n';
+    return failed == bots.size();
   }
-}
+
+ private:
+  std::vector<bool> failed_;
+};
 
 }  // namespace
 
-bool SimResult::ok() const {
-  if (!error.empty() || bots.empty()) return false;
-  return std::all_of(bots.begin(), bots.end(), [](const BotReport& b) { return b.reachedLevel; });
+std::vector<std::string> SimResult::Rooms() const {
+  std::vector<std::string> rooms;
+  for (const BotReport& b : bots)
+    if (b.online && std::find(rooms.begin(), rooms.end(), b.room) == rooms.end())
+      rooms.push_back(b.room);
+  return rooms;
+}
+
+std::vector<std::string> SimResult::Faults() const {
+  std::vector<std::string> faults;
+  if (!error.empty()) faults.push_back(error);
+  if (bots.empty()) faults.push_back("no bots");
+  for (const BotReport& b : bots) {
+    if (!b.reachedLevel)
+      faults.push_back(b.name + " never reached the level");
+    else if (!b.online)
+      faults.push_back(b.name + (b.room.empty() ? " is in no room" : " played offline"));
+  }
+  if (Rooms().size() > 1)
+    faults.push_back("the bots of one game ended in " + std::to_string(Rooms().size()) + " rooms");
+  if (interrupted) faults.push_back("interrupted");
+  return faults;
 }
 
 SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
   SimResult result;
+  result.levelNumber = o.level;
+  result.level = net::ConnectionHandler::SceneForLevel(o.level);
+  result.server = o.server.empty() ? "in-process" : o.server;
   DataFolder data(o.dataDirectory);
   std::unique_ptr<EmbeddedServer> embedded;
-  if (o.server.empty()) embedded = std::make_unique<EmbeddedServer>();
+  std::unique_ptr<remoteconfig::ConfigServer> configServer;
+  if (o.server.empty()) {
+    embedded = std::make_unique<EmbeddedServer>(o.seed);
+    configServer = ServeConfiguration(o, data.path(), result.error);
+    if (!configServer) {
+      result.error = "cannot serve the remote configuration: " + result.error;
+      return result;
+    }
+    result.configAddress = configServer->Address();
+    result.configServed = true;
+  } else {
+    result.configAddress = OutsideConfigAddress(o);
+  }
   std::vector<Bot> bots;
   for (int i = 0; i < o.players; ++i) {
-    result.error = AddBot(bots, o, data.path(), embedded.get());
+    result.error = AddBot(bots, o, data.path(), embedded.get(), result.configAddress);
     if (!result.error.empty()) return result;
   }
   // Against an outside server the clock is the wall clock.
   const double speed = embedded ? o.speed : 1.0;
   const double dt = 1.0 / o.frameRate;
   const auto wallStart = std::chrono::steady_clock::now();
+  Watcher watcher(bots.size());
   double now = 0, nextStatus = 1;
   while (now < o.seconds - 1e-9) {
+    if (o.interrupted && o.interrupted()) {
+      result.interrupted = true;
+      break;
+    }
     for (Bot& b : bots)
       b.brain->Think();
     now += dt;
     if (embedded) {
       embedded->network.SetTime(now);
       embedded->server->Service(now);
+      // A fetch of the remote configuration costs no game time on a virtual clock.
+      for (Bot& b : bots)
+        b.app->Service<remoteconfig::RemoteConfig>().WaitForAnswers(ConfigAnswerWait);
     }
     for (Bot& b : bots)
       b.app->Step(dt);
@@ -224,6 +316,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
       if (!o.quiet) Status(out, now, bots);
       nextStatus += 1;
     }
+    if (watcher.Look(out, now, bots, o.quiet)) break;
     if (speed > 0)
       std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now / speed));
   }
@@ -232,7 +325,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   for (const Bot& b : bots)
     result.bots.push_back(Report(b));
-  Summary(out, result, bots.front().app->scenes().GetActiveScene().name);
+  PrintSummary(out, result);
   return result;
 }
 

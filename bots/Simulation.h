@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -22,40 +23,64 @@ struct SimOptions {
   // The bots' user data; empty: a folder of its own in the temporary folder, removed
   // afterwards.
   std::filesystem::path dataDirectory;
-  // The bots' CountDownTime tunable, as their remote configuration would set it; below 0
-  // keeps the built-in value.
+  // With the server inside the process the simulation serves the remote configuration
+  // itself: this document, or (when empty) one that grants online access and switches
+  // the countdown on, lasting countDownSeconds (below 0: the built-in length).
+  std::filesystem::path configFile;
   int countDownSeconds = -1;
+  // With an outside server: where the bots fetch the remote configuration; empty:
+  // $EGRESS_CONFIG_URL, else port 5056 of the server's host (egress server --config-file).
+  std::string configUrl;
+  // Seeds the bots' devices and the server inside the process: one seed, one run.
   uint64_t seed = 1;
   bool quiet = false;  // no status lines, the summary only
+  // Asked once per frame; true ends the run early (Ctrl-C), with the summary.
+  std::function<bool()> interrupted;
 };
 
 struct BotReport {
   std::string name;
   BotPhase phase = BotPhase::Menu;
+  bool online = false;  // in a room of the room server (not the device's offline room)
+  std::string room;     // the room it is in; "" for none
   bool reachedLevel = false;
-  int positionsReached = 0;
+  std::string levelReached;  // the scene it was placed in
+  int goalsReached = 0;
   float metresWalked = 0;
-  std::string room;
-  std::string problem;
+  std::string configuration;  // how its remote configuration went ("applied", ...)
+  std::vector<std::string> errors;
   bool hasAvatar = false;
   Vector3 position;  // of the bot's avatar, when it has one
 };
 
 struct SimResult {
   std::vector<BotReport> bots;
+  int levelNumber = 0;
+  std::string level;          // the scene of that number
+  std::string server;         // "in-process" or host:port
+  std::string configAddress;  // where the bots fetched their remote configuration
+  bool configServed = false;  // by the simulation itself
   double gameSeconds = 0;
   double realSeconds = 0;
+  bool interrupted = false;
   std::string error;  // the simulation could not run at all
-  // Every bot reached the level.
-  bool ok() const;
+  // Why the run is not a success, one line each: a bot that never reached the level or
+  // played offline, bots of one game in different rooms. Empty for a success.
+  std::vector<std::string> Faults() const;
+  bool ok() const { return Faults().empty(); }
+  // The rooms of the room server the bots ended in, each once (offline rooms are the
+  // devices' own).
+  std::vector<std::string> Rooms() const;
 };
 
-// Bot devices that go the way of an online game together: from the start menu through
-// matchmaking into one room, the countdown in the waiting area, into the level and along
-// its nav mesh. With no server address the room server runs inside the process on a
-// simulated network and every clock is virtual, so the run may go faster than real time;
-// against a server over UDP it runs in real time. Writes one status line per game second
-// and a summary to `out`.
+// Bot devices that go the way of an online game together: from the start menu (with its
+// remote configuration) through matchmaking into one room, the countdown in the waiting
+// area, into the level and along its nav mesh. With no server address the room server
+// and the remote configuration's server run inside the process, the room server on a
+// simulated network, every clock virtual, so the run may go faster than real time;
+// against a server over UDP it runs in real time. Writes one status line per game
+// second, a line for every bot that gives up, and a summary to `out`. It ends early when
+// every bot has given up or when asked to.
 SimResult RunSimulation(const SimOptions& options, std::ostream& out);
 
 }  // namespace egress::bots

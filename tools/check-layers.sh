@@ -63,11 +63,13 @@ allow world/AvatarSpawner.cpp    ui/Skins.h
 
 # Front ends.
 bots                             @game
+bots/tests                       apps/egress-server/tests
 client                           @game
+apps/cli
 apps/egress-server               platform/roomserver platform/remoteconfig
-apps/egress-validate             @platform
-apps/egress-levelcheck           @game
-apps/egress                      apps/egress-server apps/egress-validate bots
+apps/egress-levelcheck           @game apps/cli
+apps/egress-validate             apps/egress-levelcheck apps/cli
+apps/egress                      apps/egress-server apps/egress-validate bots apps/cli
 
 # Benchmarks and fuzzers, with the fixtures they build their worlds from.
 bench                            @platform platform/engine/tests platform/nav/tests

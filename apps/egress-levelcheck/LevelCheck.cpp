@@ -1,6 +1,7 @@
 #include "apps/egress-levelcheck/LevelCheck.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "apps/egress-levelcheck/Checks.h"
 #include "platform/engine/App.h"
@@ -61,6 +62,25 @@ LevelReport CheckLevel(App& app, const std::string& scene) {
   CheckExits(state);
   CheckPaths(state);
   return report;
+}
+
+LevelReport CheckLevelFile(App& app, const std::filesystem::path& file) {
+  const std::string scene = file.stem().string();
+  app.scenes().SetSceneFile(scene, file);
+  return CheckLevel(app, scene);
+}
+
+bool IsLevel(const std::string& scene) {
+  return RulesFor(scene).has_value();
+}
+
+std::string Describe(const LevelReport& r) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "loaded with its nav mesh in %.0f ms; %zu objects, %d nav polygons, %zu way "
+                "points, %zu exits, %zu paths",
+                r.loadMilliseconds, r.objects, r.navPolygons, r.wayPoints, r.exits, r.paths);
+  return text;
 }
 
 }  // namespace egress::levelcheck

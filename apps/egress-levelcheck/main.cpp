@@ -1,10 +1,11 @@
 // egress-levelcheck SCENE.json...: loads each level scene as the game does and checks
-// that it can be played (see LevelCheck.h); exits 1 when any level has a problem.
+// that it can be played (see LevelCheck.h); exits 1 when any level has a problem. The
+// same checks run in "egress validate --deep".
 #include <CLI/CLI.hpp>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "apps/cli/CommandLine.h"
 #include "apps/egress-levelcheck/LevelCheck.h"
 #include "platform/engine/App.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
       ->required()
       ->check(CLI::ExistingFile);
   cli.add_flag("-q,--quiet", quiet, "Print problems only");
-  CLI11_PARSE(cli, argc, argv);
+  if (std::optional<int> status = egress::cli::Parse(cli, argc, argv)) return *status;
 
   int broken = 0;
   for (const auto& file : files) {
@@ -27,21 +28,17 @@ int main(int argc, char** argv) {
     options.levelsDirectory = std::filesystem::absolute(file).parent_path();
     options.dataDirectory = std::filesystem::temp_directory_path() / "egress-levelcheck";
     options.randomSeed = 1;
+    options.echoLog = egress::Log::ForcedOnByEnvironment();
     egress::App app(options);
     app.log().SetEnabled(false);
     egress::levelcheck::LevelReport report =
-        egress::levelcheck::CheckLevel(app, file.stem().string());
+        egress::levelcheck::CheckLevelFile(app, std::filesystem::absolute(file));
     for (const auto& problem : report.problems)
       std::cout << file.string() << ": " << problem << '\n';
-    if (!report.problems.empty()) {
+    if (!report.problems.empty())
       ++broken;
-    } else if (!quiet) {
-      std::printf(
-          "%s: ok (loaded with its nav mesh in %.0f ms; %zu objects, %d nav polygons, "
-          "%zu way points, %zu exits, %zu paths)\n",
-          file.string().c_str(), report.loadMilliseconds, report.objects, report.navPolygons,
-          report.wayPoints, report.exits, report.paths);
-    }
+    else if (!quiet)
+      std::cout << file.string() << ": ok (" << egress::levelcheck::Describe(report) << ")\n";
   }
   if (broken > 0) std::cout << broken << " of " << files.size() << " levels have problems\n";
   return broken > 0 ? 1 : 0;

@@ -3,11 +3,18 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
+#include "apps/cli/CommandLine.h"
+#include "apps/egress-levelcheck/LevelCheck.h"
+#include "core/LevelTable.h"
 #include "platform/engine/App.h"
 #include "platform/engine/SceneValidator.h"
+#include "platform/render/MaterialLibrary.h"
 
 namespace {
+
+using egress::App;
 
 // A scene's templates live in templates/ beside it; a template's folder is templates/.
 std::filesystem::path LevelsFolderOf(const std::filesystem::path& file) {
@@ -15,22 +22,108 @@ std::filesystem::path LevelsFolderOf(const std::filesystem::path& file) {
   return folder.filename() == "templates" ? folder.parent_path() : folder;
 }
 
+// What one file turned out to be, and what is wrong with it ("file: ..." lines).
+struct Checked {
+  std::vector<std::string> problems;
+  std::string summary;  // for a sound file, after "ok"; may be empty
+};
+
+// The build list: scene names by build index, each once, each with its scene file in the
+// levels folder.
+Checked CheckBuildList(App& app, const std::filesystem::path& file,
+                       const std::filesystem::path& levels) {
+  Checked c;
+  std::string error;
+  if (!app.scenes().LoadBuildList(file, &error)) {
+    c.problems.push_back(error);
+    return c;
+  }
+  const std::vector<std::string>& scenes = app.scenes().BuildList();
+  std::set<std::string> seen;
+  for (size_t index = 0; index < scenes.size(); ++index) {
+    const std::string& name = scenes[index];
+    const std::string where =
+        file.string() + ": scene " + std::to_string(index) + " \"" + name + "\"";
+    if (!seen.insert(name).second) {
+      c.problems.push_back(where + " is listed twice; build indices must name one scene each");
+      continue;
+    }
+    if (!std::filesystem::is_regular_file(levels / (name + ".json")))
+      c.problems.push_back(where + ": no scene file " + (levels / (name + ".json")).string());
+  }
+  if (scenes.empty()) {
+    c.problems.push_back(file.string() + ": the build list names no scene");
+    return c;
+  }
+  c.summary = std::to_string(scenes.size()) + " scenes, build indices 0.." +
+              std::to_string(scenes.size() - 1);
+  return c;
+}
+
+Checked CheckMaterials(const std::filesystem::path& file) {
+  Checked c;
+  egress::MaterialTable table = egress::ReadMaterialTable(file);
+  if (!table.readable) c.problems.push_back(file.string() + ": cannot be read");
+  for (const std::string& problem : table.problems)
+    c.problems.push_back(file.string() + ": " + problem);
+  c.summary = std::to_string(table.materials.size()) + " materials";
+  return c;
+}
+
+// The level table, read as the game reads it: a table with any fault holds no level.
+Checked CheckLevelTable(const std::filesystem::path& file) {
+  Checked c;
+  egress::core::LevelTable table = egress::core::LevelTable::Read(file);
+  c.problems = table.problems();
+  c.summary = std::to_string(table.rows().size()) + " scenes, " +
+              std::to_string(table.levelNumbers().size()) + " level numbers";
+  return c;
+}
+
+// A scene or template as loading would check it; with `deep`, a level is loaded with
+// its nav mesh and checked for play as well.
+Checked CheckScene(App& app, const std::filesystem::path& file, bool deep) {
+  Checked c;
+  for (const auto& p : egress::ValidateSceneFile(app, file))
+    c.problems.push_back(p.Text());
+  const std::string scene = file.stem().string();
+  if (!deep || !c.problems.empty() || file.parent_path().filename() == "templates" ||
+      !egress::levelcheck::IsLevel(scene))
+    return c;
+  egress::levelcheck::LevelReport report =
+      egress::levelcheck::CheckLevelFile(app, std::filesystem::absolute(file));
+  for (const std::string& problem : report.problems)
+    c.problems.push_back(file.string() + ": " + problem);
+  c.summary = "played: " + egress::levelcheck::Describe(report);
+  return c;
+}
+
 }  // namespace
 
 namespace egress {
 
 int ValidateMain(int argc, char** argv) {
-  CLI::App cli{"Checks egress scene and template files and reports every problem."};
+  CLI::App cli{
+      "Checks egress scene and template files, the build list (build_list.json), the "
+      "material table (materials.json) and the level table (levels.json), and reports every "
+      "problem; with --deep, each level is also loaded with its nav mesh and checked for "
+      "play."};
   std::vector<std::filesystem::path> files;
   std::filesystem::path levels;
   bool quiet = false;
-  cli.add_option("files", files, "Scene or template files (JSON)")
+  bool deep = false;
+  cli.add_option("files", files,
+                 "Scene, template, build list, material or level table files (JSON)")
       ->required()
       ->check(CLI::ExistingFile);
   cli.add_option("--levels", levels,
-                 "Folder of the build list and templates/ (default: the file's)");
+                 "Folder of the build list and templates/ (default: the file's)")
+      ->check(CLI::ExistingDirectory);
+  cli.add_flag("--deep", deep,
+               "Also load each level with its nav mesh and check that it can be played "
+               "(areas clear of walls, exits, doors, paths to every goal)");
   cli.add_flag("-q,--quiet", quiet, "Print problems only");
-  CLI11_PARSE(cli, argc, argv);
+  if (std::optional<int> status = cli::Parse(cli, argc, argv)) return *status;
 
   int broken = 0;
   for (const auto& file : files) {
@@ -38,15 +131,27 @@ int ValidateMain(int argc, char** argv) {
     options.name = "validate";
     options.levelsDirectory = levels.empty() ? LevelsFolderOf(file) : levels;
     options.dataDirectory = std::filesystem::temp_directory_path() / "egress-validate";
+    options.randomSeed = 1;
+    options.echoLog = Log::ForcedOnByEnvironment();
     App app(options);
     app.log().SetEnabled(false);
-    auto problems = ValidateSceneFile(app, file);
-    for (const auto& p : problems)
-      std::cout << p.Text() << '\n';
-    if (!problems.empty())
+    const std::string name = file.filename().string();
+    Checked checked;
+    if (name == "build_list.json")
+      checked = CheckBuildList(app, file, LevelsFolderOf(file));
+    else if (name == "materials.json")
+      checked = CheckMaterials(file);
+    else if (name == "levels.json")
+      checked = CheckLevelTable(file);
+    else
+      checked = CheckScene(app, file, deep);
+    for (const auto& p : checked.problems)
+      std::cout << p << '\n';
+    if (!checked.problems.empty())
       ++broken;
     else if (!quiet)
-      std::cout << file.string() << ": ok\n";
+      std::cout << file.string() << ": ok"
+                << (checked.summary.empty() ? "" : " (" + checked.summary + ")") << '\n';
   }
   if (broken > 0) std::cout << broken << " of " << files.size() << " files have problems\n";
   return broken > 0 ? 1 : 0;

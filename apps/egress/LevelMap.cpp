@@ -258,6 +258,34 @@ void Legend(MapCanvas& c) {
   }
 }
 
+// Loads the scene; what stood in the way when it does not load (one indented line per
+// problem), else nothing. The loader names every problem in the log, which tools keep
+// quiet, so the lines are caught here.
+std::string Load(App& app, const std::string& sceneName) {
+  constexpr size_t MaxLines = 8;
+  Log& log = app.log();
+  log.StartCapture();
+  log.ClearCaptured();
+  if (app.scenes().LoadScene(sceneName)) return {};
+  std::vector<std::string> lines;
+  bool noTemplate = false;
+  for (const std::string& line : log.Captured()) {
+    if (line.rfind("error: ", 0) != 0) continue;
+    lines.push_back(line.substr(7));
+    noTemplate = noTemplate || line.find("/templates/") != std::string::npos;
+  }
+  if (lines.empty()) return " it does not load";
+  std::string why;
+  for (size_t i = 0; i < lines.size() && i < MaxLines; ++i)
+    why += "\n  " + lines[i];
+  if (lines.size() > MaxLines)
+    why += "\n  ... and " + std::to_string(lines.size() - MaxLines) + " more";
+  if (noTemplate)
+    why += "\n  (its templates are read from " + (app.LevelsDirectory() / "templates").string() +
+           "; --levels names another folder)";
+  return why;
+}
+
 }  // namespace
 
 MapResult DrawLevelMap(App& app, const std::string& sceneName, const std::filesystem::path& out,
@@ -265,9 +293,8 @@ MapResult DrawLevelMap(App& app, const std::string& sceneName, const std::filesy
   MapResult result;
   App::Scope scope(app);
   auto start = std::chrono::steady_clock::now();
-  if (!app.scenes().LoadScene(sceneName)) {
-    result.error =
-        "cannot load the scene \"" + sceneName + "\" from " + app.LevelsDirectory().string();
+  if (std::string why = Load(app, sceneName); !why.empty()) {
+    result.error = "cannot load the scene \"" + sceneName + "\":" + why;
     return result;
   }
   auto& nav = app.Service<nav::NavigationWorld>();

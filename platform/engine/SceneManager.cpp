@@ -48,6 +48,16 @@ int SceneManager::BuildIndexOf(std::string_view name) const {
   return -1;
 }
 
+void SceneManager::SetSceneFile(const std::string& name, std::filesystem::path file) {
+  if (BuildIndexOf(name) < 0) buildList_.push_back(name);
+  sceneFiles_[name] = std::move(file);
+}
+
+std::filesystem::path SceneManager::FileOf(const std::string& name) const {
+  if (auto it = sceneFiles_.find(name); it != sceneFiles_.end()) return it->second;
+  return app_.LevelsDirectory() / (name + ".json");
+}
+
 void SceneManager::ResetToEmptyScene(std::string name) {
   active_ = Scene{++lastHandle_, std::move(name), -1};
   activeAsset_.reset();
@@ -84,7 +94,7 @@ bool SceneManager::LoadScene(std::string_view name) {
   auto load = Prepare(name, index, nullptr, false);
   if (!load) return false;
   LoadContext context;
-  load->asset = SceneAsset::Read(app_.LevelsDirectory() / (load->name + ".json"), context);
+  load->asset = SceneAsset::Read(FileOf(load->name), context);
   if (!load->asset) {
     for (const auto& p : context.Problems())
       app_.log().Error(p.Text());
@@ -131,8 +141,7 @@ void SceneManager::ProcessPendingLoad() {
   if (pending_->async && !pending_->asset) {
     // First frame of an asynchronous load: read the file; the scene changes a frame later.
     LoadContext context;
-    pending_->asset =
-        SceneAsset::Read(app_.LevelsDirectory() / (pending_->name + ".json"), context);
+    pending_->asset = SceneAsset::Read(FileOf(pending_->name), context);
     if (!pending_->asset) {
       for (const auto& p : context.Problems())
         app_.log().Error(p.Text());

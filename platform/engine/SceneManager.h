@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,10 @@ class SceneManager {
   const std::vector<std::string>& BuildList() const { return buildList_; }
   int sceneCountInBuildSettings() const { return static_cast<int>(buildList_.size()); }
   int BuildIndexOf(std::string_view name) const;  // -1 when absent
+  // Reads the scene `name` from `file` instead of the levels folder's NAME.json, for tools
+  // that draw or check a file kept elsewhere; a name the build list lacks is added to its
+  // end.
+  void SetSceneFile(const std::string& name, std::filesystem::path file);
 
   Scene GetActiveScene() const { return active_; }
   // The active scene file's "settings" object (services read their part of it), or null.
@@ -94,9 +99,11 @@ class SceneManager {
                                      std::shared_ptr<SceneLoadOperation> op, bool async);
   bool Activate(PendingLoad& load);
   void Fail(PendingLoad& load, const std::string& message);
+  std::filesystem::path FileOf(const std::string& name) const;
 
   App& app_;
   std::vector<std::string> buildList_;
+  std::map<std::string, std::filesystem::path, std::less<>> sceneFiles_;
   Scene active_;
   std::shared_ptr<const SceneAsset> activeAsset_;
   int lastHandle_ = 0;

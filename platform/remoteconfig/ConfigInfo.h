@@ -33,6 +33,7 @@ const char* FailureReasonName(FailureReason reason);
 struct ConfigInfo {
   FetchStatus lastFetchStatus = FetchStatus::NoFetchYet;
   FailureReason failureReason = FailureReason::None;
+  std::string failureMessage;  // what went wrong, when the latest fetch failed
   TimePoint throttledUntil{};  // no fetch reaches the server before this; epoch: never throttled
   TimePoint lastFetchTime{};   // the latest successful fetch; epoch: none yet
 };

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include "platform/engine/App.h"
 #include "platform/remoteconfig/ConfigAddress.h"
@@ -97,6 +98,7 @@ void RemoteConfig::Fetch(uint64_t cacheExpirationSeconds,
   }
   const uint64_t id = ++lastFetchId_;
   onTheirWay_[id] = std::move(done);
+  ++unanswered_;
   requests_.Push(FetchRequest{id, *address, timeoutMs_, limits_.maxBytes});
 }
 
@@ -121,8 +123,18 @@ void RemoteConfig::CancelFetches() {
   if (!onTheirWay_.empty()) {
     lastOutcome_ = FetchStatus::Failure;
     failureReason_ = FailureReason::Unknown;
+    failureMessage_ = "the fetch was cancelled";
   }
   onTheirWay_.clear();
+}
+
+bool RemoteConfig::WaitForAnswers(std::chrono::milliseconds timeout) const {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (unanswered_ > 0) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
 }
 
 ConfigValue RemoteConfig::GetValue(std::string_view key) const {
@@ -137,6 +149,7 @@ ConfigInfo RemoteConfig::Info() const {
   ConfigInfo info;
   info.lastFetchStatus = onTheirWay_.empty() ? lastOutcome_ : FetchStatus::Pending;
   info.failureReason = failureReason_;
+  info.failureMessage = lastOutcome_ == FetchStatus::Failure ? failureMessage_ : "";
   info.throttledUntil = throttledUntil_;
   info.lastFetchTime = lastFetchTime_;
   return info;
@@ -188,6 +201,7 @@ FetchResult RemoteConfig::Apply(const FetchReply& reply) {
 FetchResult RemoteConfig::Fail(FailureReason reason, const std::string& message) {
   lastOutcome_ = FetchStatus::Failure;
   failureReason_ = reason;
+  failureMessage_ = message;
   app_.log().Warning(std::string(LogPrefix) + "fetch failed: " + message);
   return FetchResult{TaskStatus::Faulted, message};
 }
@@ -226,6 +240,7 @@ void RemoteConfig::WorkerLoop() {
     std::optional<FetchRequest> request = requests_.Wait();
     if (!request || stopping_) return;
     replies_.Push(FetchDocument(*request, stopping_));
+    --unanswered_;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -86,6 +87,10 @@ class RemoteConfig {
   void Activate(std::function<void(bool changed)> done = {});
   // Fetches on their way end as Canceled (reason Unknown); their answers are dropped.
   void CancelFetches();
+  // Blocks until every request sent has its answer waiting for the next frame, or until
+  // `timeout` has passed; true when none is left unanswered. For harnesses that run
+  // devices on a virtual clock, so that a fetch costs them no game time.
+  bool WaitForAnswers(std::chrono::milliseconds timeout) const;
 
   // --- reads ---
   // The active value of the key, else its default, else a None value.
@@ -124,6 +129,7 @@ class RemoteConfig {
 
   FetchStatus lastOutcome_ = FetchStatus::NoFetchYet;
   FailureReason failureReason_ = FailureReason::None;
+  std::string failureMessage_;
   TimePoint throttledUntil_{};
   TimePoint lastFetchTime_{};
   bool fetchedOnce_ = false;
@@ -138,6 +144,7 @@ class RemoteConfig {
   ConcurrentQueue<std::optional<FetchRequest>> requests_;
   ConcurrentQueue<FetchReply> replies_;
   std::atomic<bool> stopping_ = false;
+  std::atomic<int> unanswered_ = 0;  // requests sent whose answers are not queued yet
   std::thread worker_;
 };
 

@@ -5,12 +5,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/render/Material.h"
 
 namespace egress {
 
 class App;
+
+// A material table file as read: its sound materials and one line for every problem
+// ("material 'Halo': unknown material key 'colour'"); a broken entry is left out.
+struct MaterialTable {
+  bool readable = false;  // the file could be opened
+  std::vector<Material> materials;
+  std::vector<std::string> problems;
+};
+MaterialTable ReadMaterialTable(const std::filesystem::path& file);
 
 // The shared materials of one device, by name, read from levels/materials.json:
 //   {"materials": {"GreenMat": {"color": "#00FF00"}, "Halo": {...}, ...}}

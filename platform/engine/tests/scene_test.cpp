@@ -273,6 +273,36 @@ TEST_F(Scenes, RefusedLoadsLeaveTheCurrentSceneAndSayWhy) {
   EXPECT_THAT(op->error, HasSubstr("not in the build list"));
 }
 
+// A tool names a file kept outside the levels folder: that file is what loads, sync or
+// async, under the scene's name, with the folder's templates; the folder's scene of the
+// same name stays unread, and a name the build list lacks joins it.
+TEST_F(Scenes, ASceneFileKeptElsewhereLoadsInsteadOfTheFoldersOne) {
+  std::string edited = LevelScene;
+  edited.replace(edited.find("Crate A"), 7, "Crate Z");
+  app->scenes().SetSceneFile("Level", dir.Write("elsewhere/Level.json", edited));
+  ASSERT_TRUE(app->scenes().LoadScene("Level"));
+  EXPECT_EQ(app->Find("Crate A"), nullptr) << "the folder's Level.json is not read";
+  GameObject* crate = app->Find("Crate Z");
+  ASSERT_NE(crate, nullptr);
+  EXPECT_NE(crate->transform().Find("Lid"), nullptr) << "templates come from the levels folder";
+  EXPECT_EQ(app->scenes().GetActiveScene().buildIndex, 1);
+
+  app->scenes().SetSceneFile(
+      "Draft",
+      dir.Write("elsewhere/Draft.json", R"({"scene": "Draft", "objects": [{"name": "D"}]})"));
+  EXPECT_EQ(app->scenes().BuildIndexOf("Draft"), 4);
+  auto op = app->scenes().LoadSceneAsync("Draft");
+  app->Step(0.02);
+  app->Step(0.02);
+  EXPECT_TRUE(op->isDone) << op->error;
+  EXPECT_NE(app->Find("D"), nullptr);
+
+  app->scenes().SetSceneFile("Gone", dir.path() / "elsewhere/Gone.json");
+  app->log().ClearCaptured();
+  EXPECT_FALSE(app->scenes().LoadScene("Gone"));
+  EXPECT_TRUE(app->log().Contains("elsewhere/Gone.json: cannot be read"));
+}
+
 TEST_F(Scenes, TemplatesInstantiateAtAPlaceAndUnderAParent) {
   app->scenes().LoadScene("Menu");
   GameObject* canvas = app->Find("Canvas");

@@ -312,8 +312,37 @@ TEST_F(RemoteConfigTest, ServersThatDoNotAnswerWellAreErrors) {
     EXPECT_TRUE(result.Faulted());
     EXPECT_THAT(result.error, HasSubstr(fragment));
     EXPECT_EQ(config.Info().failureReason, FailureReason::Error);
+    EXPECT_EQ(config.Info().failureMessage, result.error) << "the info keeps why";
     ExpectBuiltIns();
   }
+  config.SetAddress(served.Address());
+  ASSERT_TRUE(FetchNow().Succeeded());
+  EXPECT_EQ(config.Info().failureMessage, "") << "a success leaves nothing to explain";
+}
+
+// A harness on a virtual clock waits out the network between two frames: the answer is
+// then delivered by the very next frame, whatever its length.
+TEST_F(RemoteConfigTest, WaitingForAnswersLeavesThemForTheNextFrame) {
+  ServedConfig served(R"({"values": {"MaxPlayers": 6}})");
+  RawServer slow({200, R"({"values": {"MaxPlayers": 7}})", "", /*delay=*/0.5});
+  EXPECT_TRUE(config.WaitForAnswers(0ms)) << "nothing asked, nothing to wait for";
+  config.SetAddress(served.Address());
+  std::optional<FetchResult> result;
+  config.Fetch(0, [&](const FetchResult& r) { result = r; });
+  ASSERT_TRUE(config.WaitForAnswers(3s));
+  EXPECT_FALSE(result) << "the continuation waits for a frame";
+  app.Step(0);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->Succeeded()) << result->error;
+
+  config.SetAddress(slow.Address());
+  result.reset();
+  config.Fetch(0, [&](const FetchResult& r) { result = r; });
+  EXPECT_FALSE(config.WaitForAnswers(50ms)) << "the slow server has not answered yet";
+  ASSERT_TRUE(config.WaitForAnswers(3s));
+  app.Step(0);
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->Succeeded()) << result->error;
 }
 
 // Nothing runs inside a call or off the main thread: every continuation comes at a frame.

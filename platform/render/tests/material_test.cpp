@@ -128,6 +128,38 @@ TEST(MaterialFormat, ATableOfANewerFormatIsNotReadAndSaysSo) {
   EXPECT_TRUE(app.log().Contains("materials.json: format 2 is newer than this build reads"));
 }
 
+// The table as a checker reads it: every fault of the file named, the sound entries kept.
+TEST(MaterialTable, ReadingNamesEveryFaultOfTheFile) {
+  TempDir dir;
+  struct Case {
+    const char* text;
+    size_t materials;
+    const char* problem;  // "" for none
+  } cases[] = {
+      {R"({"materials": {"A": {"color": "#FF0000"}, "B": {"shader": "Lit"}}})", 2, ""},
+      {R"({"materials": {"A": {"color": "#FF0000"}, "B": {"colour": "#00FF00"}}})", 1,
+       "material 'B': unknown material key 'colour'"},
+      {R"({"materials": {"A": {"color": "red"}}})", 0, "material 'A': "},
+      {R"({"format": 1, "materials": {}, "extra": 1})", 0, "unknown key \"extra\" at the top"},
+      {R"({"format": 2, "materials": {"A": {}}})", 0, "format 2 is newer than this build reads"},
+      {R"({"materials": []})", 0, "expected {\"materials\": {name: material, ...}}"},
+      {R"({"materials": {)", 0, "malformed JSON"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    MaterialTable table = ReadMaterialTable(dir.Write("materials.json", c.text));
+    EXPECT_TRUE(table.readable);
+    EXPECT_EQ(table.materials.size(), c.materials);
+    if (*c.problem == '\0') {
+      EXPECT_TRUE(table.problems.empty()) << table.problems.front();
+    } else {
+      ASSERT_EQ(table.problems.size(), 1u);
+      EXPECT_THAT(table.problems[0], ::testing::HasSubstr(c.problem));
+    }
+  }
+  EXPECT_FALSE(ReadMaterialTable(dir.path() / "none.json").readable);
+}
+
 TEST(MaterialRevision, EveryChangeRaisesIt) {
   Material m("m");
   uint64_t before = m.revision();

@@ -1,0 +1,162 @@
+#include "apps/egress/SimCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+
+#include "apps/cli/CommandLine.h"
+#include "apps/egress/SimReport.h"
+#include "net/ConnectionHandler.h"
+
+namespace egress::commands {
+
+namespace {
+
+using net::ConnectionHandler;
+
+// The level number past the table's own entries: it and every later one play Level0.
+constexpr int LastTableNumber = 9;
+constexpr int ExitInterrupted = 130;
+
+volatile std::sig_atomic_t stopRequested = 0;
+void OnStop(int) {
+  stopRequested = 1;
+}
+
+// "host:port" with a port in 1..65535.
+std::string CheckServerAddress(const std::string& address) {
+  size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == address.size())
+    return "the server address must be HOST:PORT, not \"" + address + "\"";
+  const std::string port = address.substr(colon + 1);
+  if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
+      std::stoi(port) < 1 || std::stoi(port) > 65535)
+    return "the port of \"" + address + "\" must be a number 1..65535";
+  return {};
+}
+
+// What a level number plays, for the help and the list.
+std::string Plays(int number) {
+  if (number == 8) return "no scene (the start menu has no button for it)";
+  std::string scene = ConnectionHandler::SceneForLevel(number);
+  return number == LastTableNumber ? scene + " (and every number past 9)" : scene;
+}
+
+std::string LevelTable() {
+  std::string text;
+  for (int n = 0; n <= LastTableNumber; ++n)
+    text += (n == 0 ? "" : ", ") + std::to_string(n) + " " + Plays(n);
+  return text;
+}
+
+// A level number (0..1000), or a scene the level table names; -1 for neither.
+int LevelNumber(const std::string& word) {
+  if (!word.empty() && word.size() <= 4 &&
+      word.find_first_not_of("0123456789") == std::string::npos)
+    return std::stoi(word) <= 1000 ? std::stoi(word) : -1;
+  return ConnectionHandler::LevelNumberOf(word, LastTableNumber);
+}
+
+std::string CheckLevel(const std::string& word) {
+  if (LevelNumber(word) >= 0) return {};
+  return "\"" + word +
+         "\" is neither a level number (0..1000) nor a scene of the level table "
+         "(egress sim --list-levels)";
+}
+
+std::string CheckReportFile(const std::string& file) {
+  std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+  if (std::filesystem::is_directory(folder)) return {};
+  return "the folder of the report, " + folder.string() + ", does not exist";
+}
+
+void ListLevels() {
+  std::printf("number  scene the bots play\n");
+  for (int n = 0; n <= LastTableNumber; ++n)
+    std::printf("%6d  %s\n", n, Plays(n).c_str());
+}
+
+}  // namespace
+
+CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
+  bots::SimOptions& o = a.options;
+  CLI::App* sim = cli.add_subcommand(
+      "sim",
+      "Bot players start as fresh installs: each fetches its remote configuration in the "
+      "start menu, goes online through the menu, they meet in one room, wait out the "
+      "countdown and walk the level. Without --server the room server and the remote "
+      "configuration's server run inside the process, the room server on a simulated "
+      "network and a virtual clock. Exit status 0 when every bot reached the level online "
+      "in one room, 1 when not, 2 for a bad command line, 130 after Ctrl-C.");
+  sim->add_option("--players", o.players, "bot devices")->check(CLI::Range(1, 32));
+  sim->add_option("--level", a.level,
+                  "the level the bots choose in the menu, by number or scene name "
+                  "(--level CaveSystem): " +
+                      LevelTable() + "; default 9")
+      ->check(CheckLevel);
+  sim->add_flag("--list-levels", a.listLevels, "lists the level numbers and their scenes");
+  sim->add_option("--seconds", o.seconds, "game seconds to run")->check(CLI::Range(0.1, 86400.0));
+  auto* server = sim->add_option("--server", o.server, "HOST:PORT of a running egress server")
+                     ->check(CheckServerAddress);
+  sim->add_option("--speed", o.speed,
+                  "game seconds per real second with the in-process server; 0: as fast as "
+                  "it goes")
+      ->check(CLI::Range(0.0, 1e6))
+      ->excludes(server);
+  auto* configFile =
+      sim->add_option("--config-file", o.configFile,
+                      "the remote configuration document the in-process server serves "
+                      "(default: one that grants online access and turns the countdown on)")
+          ->check(CLI::ExistingFile)
+          ->excludes(server);
+  sim->add_option("--countdown", o.countDownSeconds,
+                  "the countdown in seconds (CountDownTime) of the remote configuration the "
+                  "in-process server serves")
+      ->check(CLI::Range(0, 3600))
+      ->excludes(server)
+      ->excludes(configFile);
+  sim->add_option("--config-url", o.configUrl,
+                  "with --server: where the bots fetch their remote configuration (default "
+                  "$EGRESS_CONFIG_URL, else port 5056 of the server's host)")
+      ->needs(server);
+  sim->add_option("--seed", o.seed, "seeds the bots' devices and the in-process server");
+  sim->add_option("--levels", o.levelsDirectory, "folder of the scene files")
+      ->check(CLI::ExistingDirectory);
+  sim->add_option("--report", a.report,
+                  "writes the summary as JSON to this file (per bot: online, room, level "
+                  "reached, goals reached, metres walked, errors)")
+      ->check(CheckReportFile);
+  sim->add_flag("-q,--quiet", o.quiet, "no status lines, the summary only");
+  return sim;
+}
+
+int RunSim(SimArgs& a) {
+  if (a.listLevels) {
+    ListLevels();
+    return 0;
+  }
+  if (!a.level.empty()) a.options.level = LevelNumber(a.level);
+  stopRequested = 0;
+  a.options.interrupted = [] { return stopRequested != 0; };
+  auto previousInt = std::signal(SIGINT, OnStop);
+  auto previousTerm = std::signal(SIGTERM, OnStop);
+  bots::SimResult result = bots::RunSimulation(a.options, std::cout);
+  std::signal(SIGINT, previousInt);
+  std::signal(SIGTERM, previousTerm);
+  if (!a.report.empty()) {
+    std::string error;
+    if (!WriteReport(a.report, result, error)) {
+      std::cerr << "egress sim: " << error << "\n";
+      return 1;
+    }
+  }
+  if (!result.error.empty()) {
+    std::cerr << "egress sim: " << result.error << "\n";
+    return 1;
+  }
+  if (result.interrupted) return ExitInterrupted;
+  return result.ok() ? 0 : 1;
+}
+
+}  // namespace egress::commands

@@ -1,0 +1,64 @@
+#include "apps/egress/SimReport.h"
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace egress::commands {
+
+namespace {
+
+// A reading kept to the steps it is worth (10: tenths).
+double Rounded(double value, double steps) {
+  return std::round(value * steps) / steps;
+}
+
+}  // namespace
+
+nlohmann::json ReportJson(const bots::SimResult& r) {
+  using nlohmann::json;
+  json list = json::array();
+  for (const bots::BotReport& b : r.bots) {
+    list.push_back({
+        {"name", b.name},
+        {"phase", bots::BotPhaseName(b.phase)},
+        {"online", b.online},
+        {"room", b.room.empty() ? json(nullptr) : json(b.room)},
+        {"levelReached", b.reachedLevel ? json(b.levelReached) : json(nullptr)},
+        {"goalsReached", b.goalsReached},
+        {"metresWalked", Rounded(b.metresWalked, 10)},
+        {"position", b.hasAvatar
+                         ? json::array({Rounded(b.position.x, 100), Rounded(b.position.y, 100),
+                                        Rounded(b.position.z, 100)})
+                         : json(nullptr)},
+        {"remoteConfiguration", b.configuration},
+        {"errors", b.errors},
+    });
+  }
+  return {
+      {"ok", r.ok()},
+      {"faults", r.Faults()},
+      {"interrupted", r.interrupted},
+      {"level", {{"number", r.levelNumber}, {"scene", r.level}}},
+      {"server", r.server},
+      {"remoteConfiguration",
+       {{"address", r.configAddress}, {"servedBySimulation", r.configServed}}},
+      {"rooms", r.Rooms()},
+      {"gameSeconds", Rounded(r.gameSeconds, 100)},
+      {"realSeconds", Rounded(r.realSeconds, 1000)},
+      {"bots", list},
+  };
+}
+
+bool WriteReport(const std::filesystem::path& file, const bots::SimResult& result,
+                 std::string& error) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) out << ReportJson(result).dump(2) << '\n' << std::flush;
+  if (!out) {
+    error = "cannot write the report " + file.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace egress::commands

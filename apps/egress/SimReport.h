@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "bots/Simulation.h"
+
+namespace egress::commands {
+
+// The facts of the printed summary of a run, for scripts: {"ok", "faults", "level",
+// "remoteConfiguration", "rooms", "bots": [{"name", "online", "room", "levelReached",
+// "goalsReached", "metresWalked", "errors", ...}], ...}.
+nlohmann::json ReportJson(const bots::SimResult& result);
+// Writes it; false with `error` naming the file when it cannot be written.
+bool WriteReport(const std::filesystem::path& file, const bots::SimResult& result,
+                 std::string& error);
+
+}  // namespace egress::commands
