@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -124,6 +125,7 @@ bool CheckRanges(const ServerConfig& c, std::string& message) {
   for (const auto& r : ranges) {
     if (r.value < r.min || r.value > r.max) {
       std::ostringstream text;
+      text << std::setprecision(15);
       text << r.name << " = " << r.value << " is outside " << r.min << ".." << r.max;
       message = text.str();
       return false;

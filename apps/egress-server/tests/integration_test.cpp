@@ -14,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "apps/egress-server/ServerOptions.h"
 #include "apps/egress-server/tests/ServerProcess.h"
 #include "platform/remoteconfig/HttpFetch.h"
 #include "platform/room/EnetTransport.h"
@@ -303,16 +304,48 @@ TEST(EgressServerCommandLine, RefusesBadFlagsAndConfig) {
     std::vector<std::string> args;
     int exitCode;
   };
-  std::vector<Case> cases = {{{"--max-users", "0"}, 2},
-                             {{"--config", config}, 2},
-                             {{"--unknown"}, 2},
-                             {{"--bind", "localhost-ish"}, 1}};  // a usable flag; cannot bind
+  std::string bound = ::testing::TempDir() + "egress-server-bad-bound.json";
+  std::ofstream(bound) << R"({"maxIdentitiesPerAddress": 0})";
+  std::vector<Case> cases = {
+      {{"--max-users", "0"}, 2}, {{"--config", config}, 2},
+      {{"--config", bound}, 2},  {{"--max-room-bytes", "2000000"}, 2},  // no snapshot would fit
+      {{"--unknown"}, 2},        {{"--bind", "localhost-ish"}, 1}};  // a usable flag; cannot bind
   for (const auto& c : cases) {
     ServerProcess p(c.args);
     for (int i = 0; i < 300 && !p.Exited(); ++i)
       usleep(10000);
     EXPECT_EQ(p.ExitCode(), c.exitCode) << c.args[0];
   }
+}
+
+// Every bound comes from the config file's key of its name, and a flag overrides it.
+TEST(EgressServerCommandLine, BoundsFromConfigAndFlags) {
+  std::string path = ::testing::TempDir() + "egress-server-bounds.json";
+  std::ofstream(path) << R"({"maxRoomBytes": 200000, "maxRoomsPerUser": 2,
+    "maxIdentitiesPerAddress": 9, "handshakeTimeoutMs": 1500, "cutBackoffMs": 700})";
+  std::vector<std::string> args = {"egress-server",
+                                   "--config",
+                                   path,
+                                   "--max-rooms-per-user",
+                                   "3",
+                                   "--max-pending-per-address",
+                                   "2"};
+  std::vector<char*> argv;
+  for (auto& a : args)
+    argv.push_back(a.data());
+  ServerOptions options;
+  std::string message;
+  bool exitNow = false;
+  ASSERT_TRUE(ParseServerOptions(int(argv.size()), argv.data(), options, message, exitNow))
+      << message;
+  const ServerConfig& c = options.config;
+  EXPECT_EQ(c.maxRoomBytes, 200000u);
+  EXPECT_EQ(c.maxRoomsPerUser, 3);
+  EXPECT_EQ(c.maxIdentitiesPerAddress, 9);
+  EXPECT_EQ(c.handshakeTimeoutMs, 1500u);
+  EXPECT_EQ(c.cutBackoffMs, 700);
+  EXPECT_EQ(c.maxPendingPerAddress, 2u);
+  EXPECT_EQ(c.maxConnectionsPerUser, ServerConfig{}.maxConnectionsPerUser);
 }
 
 }  // namespace
