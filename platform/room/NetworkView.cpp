@@ -45,7 +45,7 @@ void NetworkView::Bind(const ObjectInfo& info) {
 
 bool NetworkView::IsMine() const {
   const RoomClient& client = Service().Client();
-  return !client.InRoom() || client.IsMine(viewId);
+  return !client.LastRoom() || client.IsMine(viewId);
 }
 
 int32_t NetworkView::OwnerActorNumber() const {

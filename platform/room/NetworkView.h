@@ -88,7 +88,8 @@ class NetworkView : public Component {
   int32_t ViewId() const { return viewId; }
   bool IsSceneView() const { return viewId > 0 && viewId < ViewIdsPerActor; }
   // This device acts for the view: it owns it, or it is the master and the room owns it.
-  // Outside a room every view is this device's.
+  // After a drop, the last room's owner and master answer (until the game rejoins or
+  // gives the room up); outside any room every view is this device's.
   bool IsMine() const;
   int32_t OwnerActorNumber() const;
   int32_t CreatorActorNumber() const { return creator_; }

@@ -151,7 +151,7 @@ void RoomClient::FinishProbe(double now) {
 }
 
 void RoomClient::Disconnect() {
-  if (state_ == ClientState::Disconnected) return;
+  if (state_ == ClientState::Disconnected) return ForgetLastRoom();
   bool wasInRoom = InRoom();
   if (transport_) {
     for (const auto& p : probes_) {
@@ -405,10 +405,10 @@ int32_t RoomClient::OwnerOf(int32_t viewId) const {
 }
 
 bool RoomClient::IsMine(int32_t viewId) const {
-  if (!InRoom()) return false;
+  if (!LastRoom()) return false;
   int32_t owner = OwnerOf(viewId);
   const Player* p = room_.Find(owner);
-  if (owner == 0 || !p || p->isInactive) return IsMasterClient();
+  if (owner == 0 || !p || p->isInactive) return room_.masterClient == localActor_;
   return owner == localActor_;
 }
 
@@ -446,12 +446,17 @@ void RoomClient::Service(double now) {
 
 void RoomClient::Lost(DisconnectCause cause) {
   if (state_ == ClientState::Disconnected) return;
+  ClientState stateBefore = state_;
   if (transport_ && link_ != 0) transport_->Close(link_);
   link_ = 0;
   state_ = ClientState::Disconnected;
   inbox_.clear();
   lastCause_ = cause;
-  ResetRoom();
+  // The room this client dropped out of stays readable (players, master, owners) until
+  // the game rejoins, joins another room, disconnects or forgets it.
+  if (InRoomState(stateBefore)) keptRoom_ = true;
+  if (!keptRoom_) ResetRoom();
+  inLobby_ = false;
   LoseWrites();
   L().OnDisconnected(cause);
 }
@@ -521,15 +526,25 @@ Player RoomClient::ToPlayer(const ActorInfo& info) const {
           info.properties,  info.isInactive, info.actorNumber == localActor_};
 }
 
-void RoomClient::ResetRoom() {
+void RoomClient::ClearRoom() {
   room_ = RoomInfo{};
   localActor_ = 0;
   objects_.clear();
   sceneOwners_.clear();
+  keptRoom_ = false;
+}
+
+void RoomClient::ResetRoom() {
+  ClearRoom();
   inLobby_ = false;
 }
 
+void RoomClient::ForgetLastRoom() {
+  if (!InRoom()) ClearRoom();
+}
+
 void RoomClient::ApplySnapshot(RoomJoined& s) {
+  keptRoom_ = false;
   localActor_ = s.localActor;
   room_ = RoomInfo{};
   room_.name = s.name;

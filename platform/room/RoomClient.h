@@ -134,6 +134,7 @@ class RoomClient {
   bool ConnectToRegion(const std::string& region, double now);
   // Connects to one address and region directly (offline rooms, tools).
   bool ConnectTo(const std::string& address, const std::string& region, double now);
+  // Ends the connection (leaving the room) and forgets the last room.
   void Disconnect();
   // Connects again as the same user; with rejoin, rejoins the last room in the same step.
   bool Reconnect(double now);
@@ -203,9 +204,14 @@ class RoomClient {
   PeerState GetPeerState() const;
   bool IsConnected() const { return state_ >= ClientState::ConnectedToMaster; }
   bool InLobby() const { return inLobby_; }
-  bool InRoom() const { return state_ == ClientState::Joined || state_ == ClientState::Leaving; }
+  bool InRoom() const { return InRoomState(state_); }
   bool IsMasterClient() const { return InRoom() && room_.masterClient == localActor_; }
   const RoomInfo* CurrentRoom() const { return InRoom() ? &room_ : nullptr; }
+  // The current room, or after a drop the room this client was in, as it last knew it
+  // (players, master, owners of views; the local player is the one marked isLocal), until
+  // a room is joined, Disconnect is called or the room is forgotten. nullptr otherwise.
+  const RoomInfo* LastRoom() const { return InRoom() || keptRoom_ ? &room_ : nullptr; }
+  void ForgetLastRoom();
   const Player* LocalPlayer() const;
   int32_t LocalActor() const { return InRoom() ? localActor_ : 0; }
   // The active player after `actor` in actor order, wrapping; nullptr if none.
@@ -222,6 +228,7 @@ class RoomClient {
   const std::string& LastRoomName() const { return lastRoom_; }
   int32_t OwnerOf(int32_t viewId) const;
   // This client acts for the view: it owns it, or it is the master and the room does.
+  // After a drop it answers for the last room's owners and master.
   bool IsMine(int32_t viewId) const;
   const std::map<int32_t, ObjectInfo>& Objects() const { return objects_; }
 
@@ -237,6 +244,10 @@ class RoomClient {
   void ApplyFailure(const OperationFailed& m);
   void Lost(DisconnectCause cause);
   void AskForKeepAlive();
+  static bool InRoomState(ClientState s) {
+    return s == ClientState::Joined || s == ClientState::Leaving;
+  }
+  void ClearRoom();
   void ResetRoom();
   void StartLevel(const std::string& level);
   bool WriteProperties(int32_t actor, const Properties& props, const Properties& expected,
@@ -288,6 +299,7 @@ class RoomClient {
   double probeStarted_ = 0;
 
   RoomInfo room_;
+  bool keptRoom_ = false;  // room_ is the room this client dropped out of
   std::string lastRoom_;
   int32_t localActor_ = 0;
   std::map<int32_t, ObjectInfo> objects_;

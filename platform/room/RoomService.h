@@ -123,6 +123,11 @@ class RoomService : public RoomClientListener {
   bool InRoom() const { return client_.InRoom(); }
   bool IsMasterClient() const { return client_.IsMasterClient(); }
   const RoomInfo* CurrentRoom() const { return client_.CurrentRoom(); }
+  // The current room, or after a drop the one this device was in, as it last knew it (its
+  // players, master and owners), kept for the game to decide on (a rejoin) until a room is
+  // joined, Disconnect is called or ForgetLastRoom. NetworkView::IsMine answers from it.
+  const RoomInfo* LastRoom() const { return client_.LastRoom(); }
+  void ForgetLastRoom() { client_.ForgetLastRoom(); }
   const Player* LocalPlayer() const { return client_.LocalPlayer(); }
   const std::string& CloudRegion() const { return client_.CloudRegion(); }
   // The shared clock: seconds on the server's monotonic clock, as this device estimates it.

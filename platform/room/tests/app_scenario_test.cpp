@@ -731,5 +731,111 @@ TEST_F(AppScenario, CountersGiveUpAndOutliveNoOwner) {
   EXPECT_TRUE(a.app->log().Contains("room property Fuse not counted"));
 }
 
+// What a device sees of its room: the last room's players, itself, its master, and for
+// each view whether it is this device's.
+std::string Picture(Device& d, const std::vector<int32_t>& views) {
+  const RoomInfo* last = d.Room().LastRoom();
+  std::string out = "no room";
+  if (last) {
+    out = "players " + std::to_string(last->PlayerCount()) + ", master " +
+          std::to_string(last->masterClient);
+    for (const auto& [n, p] : last->players)
+      if (p.isLocal) out += ", me " + std::to_string(n);
+  }
+  out += ", mine";
+  for (int32_t id : views)
+    out += d.Room().FindView(id)->IsMine() ? " 1" : " 0";
+  return out;
+}
+
+// Records what its device sees of the room when the connection ends.
+class DropWitness : public RoomCallbacks {
+ public:
+  Device* device = nullptr;
+  std::vector<int32_t> views;
+  std::string seen;
+  void OnDisconnected(DisconnectCause) override {
+    seen = Picture(*device, views) + (device->Room().CurrentRoom() ? ", in a room" : "");
+  }
+};
+
+// A device whose link drops keeps its last room readable, from OnDisconnected on until it
+// decides: the players, the master, and which views are its own (its avatar, and the room's
+// objects only if it was the master); a rejoin brings the room as it is now, and
+// Disconnect ends the last room.
+TEST_F(AppScenario, ADroppedDeviceKeepsItsLastRoomUntilItDecides) {
+  struct Case {
+    size_t dropped;
+    std::string inOnDisconnected, afterRejoin;
+  };
+  // views: a's pet (a room object), the avatars of a, b and c.
+  const Case cases[] = {
+      {0, "players 3, master 1, me 1, mine 1 1 0 0", "players 3, master 2, me 1, mine 0 1 0 0"},
+      {1, "players 3, master 1, me 2, mine 0 0 1 0", "players 3, master 1, me 2, mine 0 0 1 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dropped);
+    devices.clear();
+    std::vector<Device*> peers = {&Enter("a"), &Enter("b"), &Enter("c")};
+    peers[0]->Room().LoadLevel("Level0");
+    RunFor(0.3);
+    std::vector<int32_t> views = {peers[0]
+                                      ->Room()
+                                      .InstantiateRoomObject("Kitty", {}, {})
+                                      ->GetComponent<NetworkView>()
+                                      ->ViewId()};
+    for (Device* d : peers)
+      views.push_back(
+          d->Room().Instantiate("Kitty", {}, {})->GetComponent<NetworkView>()->ViewId());
+    RunFor(0.3);
+    Device& d = *peers[c.dropped];
+    DropWitness witness;
+    witness.device = &d;
+    witness.views = views;
+    d.Room().AddCallbackTarget(witness);
+
+    d.Room().Client().SetTimeoutMs(2000);
+    net.SetCut(d.app->name(), true);
+    ASSERT_TRUE(RunUntil([&] { return !d.Room().IsConnected(); }, 5));
+    EXPECT_EQ(witness.seen, c.inOnDisconnected);
+    RunFor(12);  // the room, too, has given the device up: a master dropped is replaced
+    EXPECT_EQ(Picture(d, views), c.inOnDisconnected) << "kept until the device decides";
+
+    net.SetCut(d.app->name(), false);
+    ASSERT_TRUE(d.Room().ReconnectAndRejoin());
+    ASSERT_TRUE(RunUntil([&] { return d.Room().InRoom(); }, 5));
+    RunFor(0.2);
+    EXPECT_EQ(Picture(d, views), c.afterRejoin);
+    d.Room().RemoveCallbackTarget(witness);
+  }
+}
+
+// Giving the room up ends it: Disconnect, even after the drop, or ForgetLastRoom.
+TEST_F(AppScenario, ALastRoomEndsWhenTheDeviceGivesItUp) {
+  Device& a = Enter("a");
+  Enter("b");
+  a.Room().LoadLevel("Level0");
+  RunFor(0.3);
+  const std::vector<int32_t> queue = {5};
+  for (bool disconnect : {true, false}) {
+    SCOPED_TRACE(disconnect ? "Disconnect" : "ForgetLastRoom");
+    a.Room().Client().SetTimeoutMs(2000);
+    net.SetCut("a", true);
+    ASSERT_TRUE(RunUntil([&] { return !a.Room().IsConnected(); }, 5));
+    net.SetCut("a", false);
+    EXPECT_NE(a.Room().LastRoom(), nullptr);
+    if (disconnect)
+      a.Room().Disconnect();
+    else
+      a.Room().ForgetLastRoom();
+    EXPECT_EQ(a.Room().LastRoom(), nullptr);
+    EXPECT_EQ(Picture(a, queue), "no room, mine 1") << "outside any room, every view is mine";
+    ASSERT_TRUE(a.Room().ConnectUsingSettings());
+    ASSERT_TRUE(RunUntil([&] { return a.Room().IsConnected(); }));
+    ASSERT_TRUE(a.Room().JoinRoom("r"));
+    ASSERT_TRUE(RunUntil([&] { return a.Room().InRoom(); }));
+  }
+}
+
 }  // namespace
 }  // namespace egress::room
