@@ -264,8 +264,11 @@ GameObject* RoomService::InstantiateRoomObject(const std::string& templateName, 
 bool RoomService::Destroy(GameObject& object) {
   NetworkView* view = object.GetComponent<NetworkView>();
   if (!view) return false;
-  if (InRoom() && !view->IsMine() && !IsMasterClient()) {
-    app_.log().Warning("cannot destroy " + object.name() + ": neither owner nor master client");
+  // As the room rules: a scene view is the level's, whoever holds it now.
+  if (InRoom() && !IsMasterClient() && (view->IsSceneView() || !view->IsMine())) {
+    app_.log().Warning("cannot destroy " + object.name() +
+                       (view->IsSceneView() ? ": a scene view, and this is not the master client"
+                                            : ": neither owner nor master client"));
     return false;
   }
   if (InRoom()) client_.Destroy(view->ViewId());

@@ -546,6 +546,9 @@ TEST_F(AppScenario, SceneViewsArgumentsAndOwnershipRequests) {
   EXPECT_TRUE(b.Room().FindView(6)->IsMine());
   EXPECT_EQ(a.Room().FindView(6)->OwnerActorNumber(), 2);
 
+  // Holding a scene view is not enough to destroy it: that stays the master's, here too.
+  ASSERT_FALSE(b.Room().Destroy(b.Room().FindView(6)->gameObject()));
+  EXPECT_NE(b.Room().FindView(6), nullptr);
   ASSERT_TRUE(a.Room().Destroy(a.Room().FindView(5)->gameObject()));
   RunFor(0.2);
   EXPECT_EQ(b.Room().FindView(5), nullptr);
