@@ -14,7 +14,7 @@
 
 #include "bots/SimSummary.h"
 #include "core/GameManager.h"
-#include "net/ConnectionHandler.h"
+#include "core/LevelTable.h"
 #include "net/QueueManager.h"
 #include "platform/engine/App.h"
 #include "platform/remoteconfig/ConfigServer.h"
@@ -267,7 +267,10 @@ std::vector<std::string> SimResult::Faults() const {
 SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
   SimResult result;
   result.levelNumber = o.level;
-  result.level = net::ConnectionHandler::SceneForLevel(o.level);
+  result.level = core::LevelTable::Read((o.levelsDirectory.empty() ? App::DefaultLevelsDirectory()
+                                                                   : o.levelsDirectory) /
+                                        "levels.json")
+                     .SceneForLevel(o.level);
   result.server = o.server.empty() ? "in-process" : o.server;
   DataFolder data(o.dataDirectory);
   std::unique_ptr<EmbeddedServer> embedded;

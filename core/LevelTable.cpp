@@ -46,11 +46,15 @@ std::string LevelTable::SceneForLevel(int number) const {
   return otherNumbers_;
 }
 
-int LevelTable::LevelNumberOf(std::string_view scene, int current) const {
-  if (!scene.empty() && SceneForLevel(current) == scene) return current;
+int LevelTable::LevelNumberOf(std::string_view scene) const {
   for (const LevelNumber& n : numbers_)
     if (n.scene == scene) return n.number;
   return -1;
+}
+
+int LevelTable::LevelNumberOf(std::string_view scene, int current) const {
+  if (!scene.empty() && SceneForLevel(current) == scene) return current;
+  return LevelNumberOf(scene);
 }
 
 int LevelTable::NextBuildIndex(const LevelRow& row) const {

@@ -101,8 +101,9 @@ class LevelTable {
 
   // The scene random matchmaking plays for a level number; "" when the table is empty.
   std::string SceneForLevel(int number) const;
-  // The level number that plays a scene: `current` when it already plays it, else the
-  // first listed number that does; -1 for a scene no number plays.
+  // The first listed level number that plays a scene; -1 for a scene no number plays.
+  int LevelNumberOf(std::string_view scene) const;
+  // The same, but `current` when it plays the scene already.
   int LevelNumberOf(std::string_view scene, int current) const;
   // The build index loaded when the level of this row is left; -1 when its next scene
   // has no row.

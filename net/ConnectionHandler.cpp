@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/GameManager.h"
+#include "core/LevelTable.h"
 #include "core/PreferenceKeys.h"
 #include "net/RoomKeys.h"
 #include "platform/engine/App.h"
@@ -21,46 +22,19 @@ constexpr int32_t PlayerTtlMs = 120000;
 constexpr int32_t RandomKeepAliveMs = 120000;
 constexpr int32_t PrivateKeepAliveMs = 60000;
 constexpr const char* OfflineRoomName = "Offline";
-// The level table ends here; this number and every later one play "Level0".
-constexpr int FirstNumberOfLevel0 = 9;
 
 bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(),
                      [](unsigned char c) { return std::isspace(c) != 0; });
 }
+
+// A property of two values is a coin flip on one float, as the open exit of a two-exit
+// level has always been drawn; a wider one is an integer of its range.
+int Draw(Random& random, const core::DrawnProperty& p) {
+  if (p.max == p.min + 1) return random.Value() < 0.5f ? p.min : p.max;
+  return random.Range(p.min, p.max + 1);
+}
 }  // namespace
-
-std::string ConnectionHandler::SceneForLevel(int levelNumber) {
-  switch (levelNumber) {
-    case 0:
-      return "AbandonedOffice";
-    case 1:
-      return "CaveSystem";
-    case 2:
-      return "ElectricalStation";
-    case 3:
-      return "LevelFun";
-    case 4:
-      return "Level!";
-    case 5:
-      return "Poolrooms";
-    case 6:
-      return "KittysHouse";
-    case 7:
-      return "LevelEnd";
-    case 8:
-      return "9223372036854775807";  // names no scene of the build list
-    default:
-      return "Level0";
-  }
-}
-
-int ConnectionHandler::LevelNumberOf(const std::string& sceneName, int current) {
-  if (SceneForLevel(current) == sceneName) return current;
-  for (int number = 0; number <= FirstNumberOfLevel0; ++number)
-    if (SceneForLevel(number) == sceneName) return number;
-  return -1;
-}
 
 std::string ConnectionHandler::RegionName(int index) {
   if (index <= 0) return "";
@@ -136,25 +110,16 @@ bool ConnectionHandler::CanAccessNetwork() {
 
 room::RoomOptions ConnectionHandler::GetRoomOptions() {
   auto* gm = core::GameManager::Instance(app());
-  Random& random = app().random();
-  // Drawn in this order: the codes, then the exits.
-  int endCode = random.Range(100, 999);
-  int officeCode = random.Range(100, 999);
-  float exitDraw = random.Value();
-  int exitLevel1 = random.Range(1, 22);
-  int exitPoolRooms = random.Range(0, 3);
   room::RoomOptions options;
   options.playerTtlMs = PlayerTtlMs;
   options.isVisible = true;
   options.isOpen = true;
   options.maxPlayers = gm->MaxPlayers();
   room::Properties& p = options.customProperties;
-  p[roomkeys::ExitLevel0] = room::Value(int32_t{exitDraw < 0.5f ? 0 : 1});
-  p[roomkeys::ExitLevel1] = room::Value(int32_t{exitLevel1});
-  p[roomkeys::ExitLevelPoolRooms] = room::Value(int32_t{exitPoolRooms});
+  // The pass codes and the open exits, drawn in the table's order.
+  for (const core::DrawnProperty& drawn : core::LevelTable::Of(app()).drawnProperties())
+    p[drawn.key] = room::Value(int32_t{Draw(app().random(), drawn)});
   p[roomkeys::Scene] = room::Value(int32_t{mapId});
-  p[roomkeys::OfficeCode] = room::Value(int32_t{officeCode});
-  p[roomkeys::EndCode] = room::Value(int32_t{endCode});
   p[roomkeys::PlayerSpeed] = room::Value(gm->PlayerSpeed());
   if (gm->CountDownEnabled() && !gm->IsOfflineMode)
     p[roomkeys::CountDownEnabled] = room::Value(true);
@@ -286,7 +251,7 @@ void ConnectionHandler::OnJoinedRoom() {
     log().Error(std::to_string(current->options.emptyRoomTtlMs));
   }
   if (!service.IsMasterClient()) return;
-  std::string scene = SceneForLevel(mapId);
+  std::string scene = core::LevelTable::Of(app()).SceneForLevel(mapId);
   if (app().scenes().BuildIndexOf(scene) < 0 || !service.LoadLevel(scene)) {
     // The build list has no such scene: say so and stay in the menu, out of the room.
     log().Error("Level " + std::to_string(mapId) + " names the scene '" + scene +

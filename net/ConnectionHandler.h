@@ -15,7 +15,8 @@ namespace egress::net {
 
 // The start menu's way into a game: the region choice, random matchmaking by level, a
 // private room by name, the offline room, the room options and properties a new room
-// gets, and the level scene the master client loads once a room is joined.
+// gets, and the level scene the master client loads once a room is joined (the level
+// numbers and the properties drawn for a room are the level table's).
 class ConnectionHandler : public room::RoomCallbackComponent {
  public:
   // The region list; the index is stored under "region". 0 lets the service pick.
@@ -40,12 +41,6 @@ class ConnectionHandler : public room::RoomCallbackComponent {
   room::RoomOptions GetRoomOptions();
   void DropdownValueChanged(int value);
 
-  // The scene the master client loads for a level number.
-  static std::string SceneForLevel(int levelNumber);
-  // The level number that plays a scene: the inverse of SceneForLevel, with "Level0" (the
-  // scene of every number past the table) answered by `current` when that already plays
-  // it, else by the first such number. -1 for a scene no number plays.
-  static int LevelNumberOf(const std::string& sceneName, int current);
   // The region asked of the room service for a region index ("" lets it pick).
   static std::string RegionName(int index);
 

@@ -6,14 +6,16 @@ namespace egress::net {
 
 // Every key and code that peers share, in one place. Changing one changes the wire.
 
-// Room properties.
+// Room properties. The exits and codes are drawn by a room's creator from the ranges of
+// the level table (levels/levels.json, "drawnProperties"), which also says which level
+// reads which.
 namespace roomkeys {
-inline constexpr const char* ExitLevel0 = "ExitLevel0";                  // int 0..1
-inline constexpr const char* ExitLevel1 = "ExitLevel1";                  // int 1..21
-inline constexpr const char* ExitLevelPoolRooms = "ExitLevelPoolRooms";  // int 0..2
+inline constexpr const char* ExitLevel0 = "ExitLevel0";                  // int, drawn
+inline constexpr const char* ExitLevel1 = "ExitLevel1";                  // int, drawn
+inline constexpr const char* ExitLevelPoolRooms = "ExitLevelPoolRooms";  // int, drawn
 inline constexpr const char* Scene = "Scene";              // int, level number; lobby-listed
-inline constexpr const char* OfficeCode = "OfficeCode";    // int 100..998
-inline constexpr const char* EndCode = "EndCode";          // int 100..998
+inline constexpr const char* OfficeCode = "OfficeCode";    // int, drawn
+inline constexpr const char* EndCode = "EndCode";          // int, drawn
 inline constexpr const char* PlayerSpeed = "PlayerSpeed";  // float
 inline constexpr const char* CountDownEnabled = "CountDownEnabled";  // bool, only ever true
 inline constexpr const char* StartTime = "st";                       // double, shared-clock seconds

@@ -1,8 +1,8 @@
 #include "world/ReferenceHolder.h"
 
 #include "core/GameManager.h"
+#include "core/LevelTable.h"
 #include "core/PreferenceKeys.h"
-#include "net/ConnectionHandler.h"
 #include "net/RoomKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/App.h"
@@ -38,16 +38,21 @@ Routine ReferenceHolder::LevelStart() {
   // the level it now plays (after an exit, the next one's).
   auto* gm = core::GameManager::Instance(app());
   int current = gm->GetRoomPropertyInt(net::roomkeys::Scene);
-  int level = net::ConnectionHandler::LevelNumberOf(app().scenes().GetActiveScene().name, current);
+  int level =
+      core::LevelTable::Of(app()).LevelNumberOf(app().scenes().GetActiveScene().name, current);
   if (level >= 0 && level != current)
     service.SetRoomProperties({{net::roomkeys::Scene, room::Value(int32_t{level})}});
 }
 
+// The level table names the room property that picks the spawn area of a level with
+// several ("ExitLevel0" in "Level0", so that players start far from the open exit).
 physics::BoxCollider* ReferenceHolder::PlayerSpawnArea() const {
   size_t index = 0;
-  if (app().scenes().GetActiveScene().name == "Level0") {
+  const core::LevelRow* row =
+      core::LevelTable::Of(app()).Find(app().scenes().GetActiveScene().name);
+  if (row != nullptr && !row->spawnAreaProperty.empty()) {
     index = static_cast<size_t>(std::max(
-        0, core::GameManager::Instance(app())->GetRoomPropertyInt(net::roomkeys::ExitLevel0)));
+        0, core::GameManager::Instance(app())->GetRoomPropertyInt(row->spawnAreaProperty)));
   }
   return index < SpawnAreas.size() ? SpawnAreas[index].Get() : nullptr;
 }

@@ -40,8 +40,8 @@ class ReferenceHolder : public room::RoomCallbackComponent {
   // The local player's avatar, set when it starts.
   Ref<GameObject> character;
 
-  // A random point of the level's spawn area: the first one, except in "Level0", where
-  // the room property "ExitLevel0" picks it.
+  // A random point of the level's spawn area: the first one, unless the level table names
+  // a room property that picks it ("ExitLevel0" in "Level0").
   Vector3 GetPlayerSpawnPoint();
   Vector3 GetWaitingAreaSpawnPoint();
   // A random point of a uniformly chosen enemy respawn area.

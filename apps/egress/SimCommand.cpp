@@ -7,16 +7,13 @@
 
 #include "apps/cli/CommandLine.h"
 #include "apps/egress/SimReport.h"
-#include "net/ConnectionHandler.h"
+#include "core/LevelTable.h"
+#include "platform/engine/App.h"
 
 namespace egress::commands {
 
 namespace {
 
-using net::ConnectionHandler;
-
-// The level number past the table's own entries: it and every later one play Level0.
-constexpr int LastTableNumber = 9;
 constexpr int ExitInterrupted = 130;
 
 volatile std::sig_atomic_t stopRequested = 0;
@@ -36,30 +33,44 @@ std::string CheckServerAddress(const std::string& address) {
   return {};
 }
 
-// What a level number plays, for the help and the list.
-std::string Plays(int number) {
-  if (number == 8) return "no scene (the start menu has no button for it)";
-  std::string scene = ConnectionHandler::SceneForLevel(number);
-  return number == LastTableNumber ? scene + " (and every number past 9)" : scene;
+// The level table of a levels folder (the default one when empty).
+core::LevelTable TableOf(const std::filesystem::path& levels) {
+  return core::LevelTable::Read((levels.empty() ? App::DefaultLevelsDirectory() : levels) /
+                                "levels.json");
 }
 
-std::string LevelTable() {
+const core::LevelTable& DefaultTable() {
+  static const core::LevelTable table = TableOf({});
+  return table;
+}
+
+// What a level number plays, for the help and the list: the last listed number stands
+// for every later one.
+std::string Plays(const core::LevelTable& table, const core::LevelNumber& n) {
+  if (n.unbuilt) return "no scene (the start menu has no button for it)";
+  bool last = &n == &table.levelNumbers().back();
+  return last && n.scene == table.otherLevelNumbers()
+             ? n.scene + " (and every number past " + std::to_string(n.number) + ")"
+             : n.scene;
+}
+
+std::string LevelList(const core::LevelTable& table) {
   std::string text;
-  for (int n = 0; n <= LastTableNumber; ++n)
-    text += (n == 0 ? "" : ", ") + std::to_string(n) + " " + Plays(n);
-  return text;
+  for (const core::LevelNumber& n : table.levelNumbers())
+    text += (text.empty() ? "" : ", ") + std::to_string(n.number) + " " + Plays(table, n);
+  return text.empty() ? "(no level table)" : text;
 }
 
 // A level number (0..1000), or a scene the level table names; -1 for neither.
-int LevelNumber(const std::string& word) {
+int LevelNumber(const core::LevelTable& table, const std::string& word) {
   if (!word.empty() && word.size() <= 4 &&
       word.find_first_not_of("0123456789") == std::string::npos)
     return std::stoi(word) <= 1000 ? std::stoi(word) : -1;
-  return ConnectionHandler::LevelNumberOf(word, LastTableNumber);
+  return table.LevelNumberOf(word);
 }
 
 std::string CheckLevel(const std::string& word) {
-  if (LevelNumber(word) >= 0) return {};
+  if (LevelNumber(DefaultTable(), word) >= 0) return {};
   return "\"" + word +
          "\" is neither a level number (0..1000) nor a scene of the level table "
          "(egress sim --list-levels)";
@@ -71,10 +82,14 @@ std::string CheckReportFile(const std::string& file) {
   return "the folder of the report, " + folder.string() + ", does not exist";
 }
 
-void ListLevels() {
+int ListLevels(const core::LevelTable& table) {
+  for (const std::string& problem : table.problems())
+    std::fprintf(stderr, "egress sim: %s\n", problem.c_str());
+  if (!table.ok()) return 1;
   std::printf("number  scene the bots play\n");
-  for (int n = 0; n <= LastTableNumber; ++n)
-    std::printf("%6d  %s\n", n, Plays(n).c_str());
+  for (const core::LevelNumber& n : table.levelNumbers())
+    std::printf("%6d  %s\n", n.number, Plays(table, n).c_str());
+  return 0;
 }
 
 }  // namespace
@@ -93,7 +108,7 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
   sim->add_option("--level", a.level,
                   "the level the bots choose in the menu, by number or scene name "
                   "(--level CaveSystem): " +
-                      LevelTable() + "; default 9")
+                      LevelList(DefaultTable()) + "; default 9")
       ->check(CheckLevel);
   sim->add_flag("--list-levels", a.listLevels, "lists the level numbers and their scenes");
   sim->add_option("--seconds", o.seconds, "game seconds to run")->check(CLI::Range(0.1, 86400.0));
@@ -132,11 +147,8 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
 }
 
 int RunSim(SimArgs& a) {
-  if (a.listLevels) {
-    ListLevels();
-    return 0;
-  }
-  if (!a.level.empty()) a.options.level = LevelNumber(a.level);
+  if (a.listLevels) return ListLevels(TableOf(a.options.levelsDirectory));
+  if (!a.level.empty()) a.options.level = LevelNumber(TableOf(a.options.levelsDirectory), a.level);
   stopRequested = 0;
   a.options.interrupted = [] { return stopRequested != 0; };
   auto previousInt = std::signal(SIGINT, OnStop);

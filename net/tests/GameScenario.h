@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,9 +15,14 @@
 
 namespace egress::net::testing {
 
+// Puts the game's own level table (levels/levels.json of the source tree) into a levels
+// folder of a test.
+void CopyGameLevelTable(const std::filesystem::path& levels);
+
 // Several player devices on one in-process room server, stepped together on a virtual
 // clock, each with its analytics recorded and, unless it is a fresh install, with network
-// access granted. Level and template files go into the scenario's own levels folder.
+// access granted. Level and template files go into the scenario's own levels folder,
+// which starts with the game's level table.
 class GameScenario {
  public:
   struct Device {

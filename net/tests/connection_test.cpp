@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "net/ConnectionHandler.h"
@@ -111,16 +113,27 @@ TEST(Regions, IndexZeroLetsTheServicePickAndTheOthersNameTheirRegion) {
     EXPECT_EQ(ConnectionHandler::RegionName(c.index), c.region) << c.index;
 }
 
-TEST(LevelTable, NumbersPickScenesAndEveryNumberPastTheTablePlaysLevel0) {
-  EXPECT_EQ(ConnectionHandler::SceneForLevel(0), "AbandonedOffice");
-  EXPECT_EQ(ConnectionHandler::SceneForLevel(4), "Level!");
-  EXPECT_EQ(ConnectionHandler::SceneForLevel(7), "LevelEnd");
-  EXPECT_EQ(ConnectionHandler::SceneForLevel(9), "Level0");
-  EXPECT_EQ(ConnectionHandler::SceneForLevel(-3), "Level0");
-  EXPECT_EQ(ConnectionHandler::LevelNumberOf("Poolrooms", 0), 5);
-  EXPECT_EQ(ConnectionHandler::LevelNumberOf("Level0", 42), 42);
-  EXPECT_EQ(ConnectionHandler::LevelNumberOf("Level0", 5), 9);
-  EXPECT_EQ(ConnectionHandler::LevelNumberOf("Tutorial", 5), -1);
+// The level a number plays and the ranges a new room draws from are the level table's:
+// a table that sends 5 to "ElectricalStation" and fixes "EndCode" changes both.
+TEST_F(Connection, TheLevelTableSaysWhatANumberPlaysAndWhatARoomDraws) {
+  std::ifstream in(std::filesystem::path(EGRESS_SOURCE_DIR) / "levels" / "levels.json");
+  std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto [from, to] :
+       {std::pair<std::string, std::string>{R"({"number": 5, "scene": "Poolrooms"})",
+                                            R"({"number": 5, "scene": "ElectricalStation"})"},
+        {R"({"key": "EndCode", "min": 100, "max": 998})",
+         R"({"key": "EndCode", "min": 555, "max": 555})"}}) {
+    size_t at = table.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    table.replace(at, from.size(), to);
+  }
+  game->Dir().Write("levels/levels.json", table);
+  GameScenario::Device& a = Player("a");
+  Random(a, 5);
+  ASSERT_TRUE(Playing(a, "ElectricalStation"));
+  const room::Properties& p = a.Room().CurrentRoom()->CustomProperties();
+  EXPECT_EQ(room::GetInt(p, roomkeys::EndCode), 555);
+  EXPECT_EQ(room::GetInt(p, roomkeys::Scene), 5);
 }
 
 TEST_F(Connection, RandomMatchmakingJoinsOnlyARoomOfTheSameLevel) {

@@ -11,6 +11,7 @@
 #include "core/PreferenceKeys.h"
 #include "net/ConnectionHandler.h"
 #include "net/QueueManager.h"
+#include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/room/RoomService.h"
@@ -30,6 +31,7 @@ class OverUdp : public ::testing::Test {
     dir.Write("levels/StartMenu.json", StartMenu);
     dir.Write("levels/Level0.json", Level0);
     dir.Write("levels/templates/PlayerAvatar.json", Avatar);
+    CopyGameLevelTable(dir.path() / "levels");
     for (int attempt = 0; attempt < 3 && !server; ++attempt) {
       server = std::make_unique<server::testing::ServerProcess>(std::vector<std::string>{});
       std::this_thread::sleep_for(std::chrono::milliseconds(150));

@@ -136,7 +136,9 @@ TEST(RemoteConfigScenario, AFreshInstallGoesOnlineThroughTheShippedStartMenu) {
     SCOPED_TRACE(row.name);
     GameScenario game;
     std::filesystem::copy(std::filesystem::path(EGRESS_SOURCE_DIR) / "levels",
-                          game.Dir().path() / "levels", std::filesystem::copy_options::recursive);
+                          game.Dir().path() / "levels",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     ServedConfig served(R"({"values": {"IsAccessible": true, "MaxPlayers": 3}})");
     GameScenario::Device& phone = game.AddDevice("phone", /*freshInstall=*/true);
     App& app = *phone.app;

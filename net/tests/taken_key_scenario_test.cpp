@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/GameManager.h"
+#include "core/LevelTable.h"
 #include "net/ConnectionHandler.h"
 #include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
@@ -36,7 +37,7 @@ class TakenKey : public ::testing::Test {
     d.app->Find("Menu/JoinName")->GetComponent<ui::Text>()->text = "cave";
     auto& menu = *d.app->FindObjectOfType<ConnectionHandler>();
     menu.InitConnection(false, name);
-    menu.SetMap(ConnectionHandler::LevelNumberOf("CaveSystem", 0));
+    menu.SetMap(core::LevelTable::Of(*d.app).LevelNumberOf("CaveSystem", 0));
     menu.JoinPrivateRoom();
     EXPECT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10)) << name;
     return d;

@@ -84,7 +84,10 @@ std::filesystem::path App::DataDirectory() const {
 }
 
 std::filesystem::path App::LevelsDirectory() const {
-  if (!options_.levelsDirectory.empty()) return options_.levelsDirectory;
+  return options_.levelsDirectory.empty() ? DefaultLevelsDirectory() : options_.levelsDirectory;
+}
+
+std::filesystem::path App::DefaultLevelsDirectory() {
   if (const char* env = std::getenv("EGRESS_LEVELS"); env && *env) return env;
   return EGRESS_DEFAULT_LEVELS_DIR;
 }

@@ -121,6 +121,8 @@ class App {
   prefs::PreferenceStore& prefs();
   std::filesystem::path DataDirectory() const;
   std::filesystem::path LevelsDirectory() const;
+  // The levels folder of a device given none: $EGRESS_LEVELS, else the source tree's.
+  static std::filesystem::path DefaultLevelsDirectory();
 
   // Objects. A new object goes into the active scene, at the top of its hierarchy.
   GameObject* CreateObject(std::string name);

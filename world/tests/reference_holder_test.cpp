@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "net/RoomKeys.h"
@@ -45,7 +48,20 @@ class ReferenceHolderTest : public ::testing::Test {
   std::unique_ptr<App> app;
   room::RoomService* service = nullptr;
 
-  void SetUp() override {
+  void SetUp() override { SetUpWith(GameTable()); }
+
+  // The game's level table, or the same with one piece replaced.
+  static std::string GameTable(const std::string& piece = "", const std::string& replacement = "") {
+    std::ifstream in(std::filesystem::path(EGRESS_SOURCE_DIR) / "levels" / "levels.json");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (piece.empty()) return text;
+    size_t at = text.find(piece);
+    EXPECT_NE(at, std::string::npos) << piece;
+    return at == std::string::npos ? text : text.replace(at, piece.size(), replacement);
+  }
+
+  void SetUpWith(const std::string& levelTable) {
+    dir.Write("levels/levels.json", levelTable);
     dir.Write("levels/build_list.json", R"({"scenes": ["StartMenu", "Level0", "Other"]})");
     dir.Write("levels/StartMenu.json", R"({"scene": "StartMenu", "objects": []})");
     dir.Write("levels/Level0.json", Level("Level0"));
@@ -102,15 +118,23 @@ TEST_F(ReferenceHolderTest, SpawnPointsOfATurnedBoxAllLieInsideIt) {
   EXPECT_TRUE(Inside(Area("Areas/First"), holder.GetAIRespawnSpawnPoint()));
 }
 
+// The level table names the property: "ExitLevel0" for "Level0" in the game's table; a
+// table without it starts "Level0" in the first area too.
 TEST_F(ReferenceHolderTest, Level0PicksTheSpawnAreaByTheRoomPropertyOtherLevelsTheFirst) {
+  const std::string game = GameTable();
+  const std::string noProperty = GameTable(
+      R"("spawnAreas": {"count": 2, "property": "ExitLevel0"})", R"("spawnAreas": {"count": 2})");
   struct Case {
+    const std::string& table;
     const char* scene;
     int exitLevel0;
     const char* area;
-  } cases[] = {
-      {"Level0", 1, "Areas/Turned"}, {"Level0", 0, "Areas/First"}, {"Other", 1, "Areas/First"}};
+  } cases[] = {{game, "Level0", 1, "Areas/Turned"},
+               {game, "Level0", 0, "Areas/First"},
+               {game, "Other", 1, "Areas/First"},
+               {noProperty, "Level0", 1, "Areas/First"}};
   for (const auto& c : cases) {
-    SetUp();
+    SetUpWith(c.table);
     JoinOfflineRoom(c.exitLevel0);
     ReferenceHolder& holder = Load(c.scene);
     for (int i = 0; i < 20; ++i)
