@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -541,58 +542,91 @@ struct RoomFlagsChanged {
   }
 };
 
-// The table: id, message. Append only; an id is never reused.
-#define EGRESS_ROOM_MESSAGES(X) \
-  X(1, Hello)                   \
-  X(2, Ping)                    \
-  X(3, KeepAlive)               \
-  X(4, JoinLobby)               \
-  X(5, CreateRoom)              \
-  X(6, JoinRoom)                \
-  X(7, JoinOrCreateRoom)        \
-  X(8, JoinRandomRoom)          \
-  X(9, RejoinRoom)              \
-  X(10, LeaveRoom)              \
-  X(11, SetProperties)          \
-  X(12, RaiseEvent)             \
-  X(13, SendRpc)                \
-  X(14, Instantiate)            \
-  X(15, Destroy)                \
-  X(16, DestroyAll)             \
-  X(17, RemoveBufferedRpcs)     \
-  X(18, TransferOwnership)      \
-  X(19, RequestOwnership)       \
-  X(20, ViewSync)               \
-  X(21, SetMasterClient)        \
-  X(22, SetLevel)               \
-  X(23, SetRoomFlags)           \
-  X(64, Welcome)                \
-  X(65, Pong)                   \
-  X(66, Disconnect)             \
-  X(67, OperationFailed)        \
-  X(68, LobbyJoined)            \
-  X(69, RoomJoined)             \
-  X(70, RoomLeft)               \
-  X(71, PlayerJoined)           \
-  X(72, PlayerLeft)             \
-  X(73, MasterChanged)          \
-  X(74, PropertiesChanged)      \
-  X(75, EventReceived)          \
-  X(76, RpcReceived)            \
-  X(77, ObjectInstantiated)     \
-  X(78, ObjectDestroyed)        \
-  X(79, OwnershipChanged)       \
-  X(80, OwnershipRequested)     \
-  X(81, OwnershipFailed)        \
-  X(82, ViewSynced)             \
-  X(83, LevelChanged)           \
+// The table: id, message, in groups by who handles them on arrival. Append only; an id
+// is never reused. Each side dispatches what it receives with std::visit over an overload
+// set of its handlers, so a message that nobody handles does not compile, and a message
+// of the other direction, or an id that is not in the table, is refused on arrival.
+
+// Client to server, handled by the server: the connection, the lobby, entering and leaving
+// rooms.
+#define EGRESS_ROOM_TO_SERVER(X) \
+  X(1, Hello)                    \
+  X(2, Ping)                     \
+  X(3, KeepAlive)                \
+  X(4, JoinLobby)                \
+  X(5, CreateRoom)               \
+  X(6, JoinRoom)                 \
+  X(7, JoinOrCreateRoom)         \
+  X(8, JoinRandomRoom)           \
+  X(9, RejoinRoom)               \
+  X(10, LeaveRoom)
+
+// Client to server, handled by the room the sender is in.
+#define EGRESS_ROOM_TO_ROOM(X) \
+  X(11, SetProperties)         \
+  X(12, RaiseEvent)            \
+  X(13, SendRpc)               \
+  X(14, Instantiate)           \
+  X(15, Destroy)               \
+  X(16, DestroyAll)            \
+  X(17, RemoveBufferedRpcs)    \
+  X(18, TransferOwnership)     \
+  X(19, RequestOwnership)      \
+  X(20, ViewSync)              \
+  X(21, SetMasterClient)       \
+  X(22, SetLevel)              \
+  X(23, SetRoomFlags)
+
+// Server to client, taken by the client's connection as they arrive (the clock, the end).
+#define EGRESS_ROOM_TO_CONNECTION(X) \
+  X(65, Pong)                        \
+  X(66, Disconnect)
+
+// Server to client, dispatched in order while the client's message queue runs.
+#define EGRESS_ROOM_TO_CLIENT(X) \
+  X(64, Welcome)                 \
+  X(67, OperationFailed)         \
+  X(68, LobbyJoined)             \
+  X(69, RoomJoined)
+
+// Server to client, about the room the client is in: dispatched like the above, and
+// dropped when it crossed the client's leave.
+#define EGRESS_ROOM_ROOM_TRAFFIC(X) \
+  X(70, RoomLeft)                   \
+  X(71, PlayerJoined)               \
+  X(72, PlayerLeft)                 \
+  X(73, MasterChanged)              \
+  X(74, PropertiesChanged)          \
+  X(75, EventReceived)              \
+  X(76, RpcReceived)                \
+  X(77, ObjectInstantiated)         \
+  X(78, ObjectDestroyed)            \
+  X(79, OwnershipChanged)           \
+  X(80, OwnershipRequested)         \
+  X(81, OwnershipFailed)            \
+  X(82, ViewSynced)                 \
+  X(83, LevelChanged)               \
   X(84, RoomFlagsChanged)
+
+#define EGRESS_ROOM_CLIENT_SENDS(X) EGRESS_ROOM_TO_SERVER(X) EGRESS_ROOM_TO_ROOM(X)
+#define EGRESS_ROOM_SERVER_SENDS(X) \
+  EGRESS_ROOM_TO_CONNECTION(X) EGRESS_ROOM_TO_CLIENT(X) EGRESS_ROOM_ROOM_TRAFFIC(X)
+#define EGRESS_ROOM_MESSAGES(X) EGRESS_ROOM_CLIENT_SENDS(X) EGRESS_ROOM_SERVER_SENDS(X)
 
 enum class MessageId : uint8_t {
 #define EGRESS_ROOM_ID(id, name) name = id,
   EGRESS_ROOM_MESSAGES(EGRESS_ROOM_ID)
 #undef EGRESS_ROOM_ID
 };
+
+#define EGRESS_ROOM_CLIENT_ID(id, name) \
+  static_assert(id >= 1 && id < 64, #name " travels from a client: its id is 1..63");
+#define EGRESS_ROOM_SERVER_ID(id, name) \
+  static_assert(id >= 64 && id < 128, #name " travels from the server: its id is 64..127");
+EGRESS_ROOM_CLIENT_SENDS(EGRESS_ROOM_CLIENT_ID)
+EGRESS_ROOM_SERVER_SENDS(EGRESS_ROOM_SERVER_ID)
+#undef EGRESS_ROOM_CLIENT_ID
+#undef EGRESS_ROOM_SERVER_ID
 
 template <class T>
 struct MessageIdOf;
@@ -604,9 +638,71 @@ struct MessageIdOf;
 EGRESS_ROOM_MESSAGES(EGRESS_ROOM_ID_OF)
 #undef EGRESS_ROOM_ID_OF
 
+namespace detail {
+// std::variant<T...> of a group list that starts with a comma.
+template <class First, class... T>
+struct VariantOf {
+  using type = std::variant<T...>;
+};
+}  // namespace detail
+
 #define EGRESS_ROOM_TYPE(id, name) , name
+// Any message, as the wire decoder reads it (std::monostate when decoding failed).
 using AnyMessage = std::variant<std::monostate EGRESS_ROOM_MESSAGES(EGRESS_ROOM_TYPE)>;
+// What a server receives.
+using ToServer = detail::VariantOf<void EGRESS_ROOM_CLIENT_SENDS(EGRESS_ROOM_TYPE)>::type;
+// What the room a sender is in handles.
+using RoomRequest = detail::VariantOf<void EGRESS_ROOM_TO_ROOM(EGRESS_ROOM_TYPE)>::type;
+// What a client receives.
+using ToClient = detail::VariantOf<void EGRESS_ROOM_SERVER_SENDS(EGRESS_ROOM_TYPE)>::type;
+// What a client's message queue holds and dispatches.
+using QueuedMessage = detail::VariantOf<void EGRESS_ROOM_TO_CLIENT(EGRESS_ROOM_TYPE)
+                                            EGRESS_ROOM_ROOM_TRAFFIC(EGRESS_ROOM_TYPE)>::type;
+// What a client drops once it has left the room.
+using RoomTraffic = detail::VariantOf<void EGRESS_ROOM_ROOM_TRAFFIC(EGRESS_ROOM_TYPE)>::type;
 #undef EGRESS_ROOM_TYPE
+
+// True when the variant holds M among its alternatives.
+template <class M, class Variant>
+inline constexpr bool IsOneOf = false;
+template <class M, class... T>
+inline constexpr bool IsOneOf<M, std::variant<T...>> = (std::is_same_v<M, T> || ...);
+
+template <class M>
+inline constexpr bool IsRoomRequest = IsOneOf<M, RoomRequest>;
+template <class M>
+inline constexpr bool IsRoomTraffic = IsOneOf<M, RoomTraffic>;
+
+// An overload set of handlers for std::visit. Give it one handler per message of the
+// variant, never a catch-all: then a message left out does not compile.
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The id of the message held by ToServer, ToClient and the other groups (AnyMessage has
+// its own IdOf, in Wire.h).
+template <class... M>
+MessageId IdOf(const std::variant<M...>& message) {
+  return std::visit([](const auto& m) { return MessageIdOf<std::decay_t<decltype(m)>>::value; },
+                    message);
+}
+
+// The number a request carries for its answer (SetProperties), else 0.
+template <class... M>
+int32_t RequestIdOf(const std::variant<M...>& message) {
+  return std::visit(
+      [](const auto& m) -> int32_t {
+        if constexpr (requires { m.requestId; }) {
+          return m.requestId;
+        } else {
+          return 0;
+        }
+      },
+      message);
+}
 
 inline bool IsClientMessage(MessageId id) {
   return static_cast<uint8_t>(id) < 64;

@@ -95,4 +95,31 @@ Decoded Decode(std::span<const uint8_t> bytes) {
   return failed;
 }
 
+template <class Messages>
+Received<Messages> DecodeAs(std::span<const uint8_t> bytes) {
+  Decoded decoded = Decode(bytes);
+  Received<Messages> out;
+  if (!decoded.ok()) {
+    out.error = "malformed message: " + decoded.error;
+    return out;
+  }
+  std::visit(
+      [&](auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (IsOneOf<M, Messages>) {
+          out.message.emplace(std::in_place_type<M>, std::move(m));
+        } else if constexpr (!std::is_same_v<M, std::monostate>) {
+          MessageId id = MessageIdOf<M>::value;
+          out.error = std::string("unexpected message ") + MessageName(id) +
+                      (IsClientMessage(id) ? ", which only a client sends"
+                                           : ", which only the server sends");
+        }
+      },
+      decoded.message);
+  return out;
+}
+
+template Received<ToServer> DecodeAs<ToServer>(std::span<const uint8_t>);
+template Received<ToClient> DecodeAs<ToClient>(std::span<const uint8_t>);
+
 }  // namespace egress::room

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,5 +43,18 @@ Decoded Decode(std::span<const uint8_t> bytes);
 
 // The id of a decoded message (0 for std::monostate).
 uint8_t IdOf(const AnyMessage& message);
+
+// A message as the side that reads it takes it: ToServer on a server, ToClient on a
+// client. Anything else is refused with an error that names it: bytes that do not decode,
+// an id that is not in the table, a message of the other direction.
+template <class Messages>
+struct Received {
+  std::optional<Messages> message;  // empty when refused
+  std::string error;
+};
+template <class Messages>
+Received<Messages> DecodeAs(std::span<const uint8_t> bytes);
+extern template Received<ToServer> DecodeAs<ToServer>(std::span<const uint8_t>);
+extern template Received<ToClient> DecodeAs<ToClient>(std::span<const uint8_t>);
 
 }  // namespace egress::room

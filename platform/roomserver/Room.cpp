@@ -10,6 +10,19 @@ using room::MessageId;
 
 namespace {
 const char* const NonFinitePose = "a position or rotation is not a finite number";
+
+// Views 1..999 are the level's own; actor n's objects count from n * 1000 on.
+bool IsSceneView(int32_t viewId) {
+  return viewId < room::ViewIdsPerActor;
+}
+
+// The object of the view among the room's objects (a const or a mutable list), or nullptr.
+template <class Objects>
+auto* FindView(Objects& objects, int32_t viewId) {
+  auto it = std::find_if(objects.begin(), objects.end(),
+                         [&](const room::ObjectInfo& o) { return o.viewId == viewId; });
+  return it == objects.end() ? nullptr : &*it;
+}
 }  // namespace
 
 size_t EncodedSize(const room::Properties& props) {
@@ -294,39 +307,23 @@ bool Room::Fits(int32_t sender, MessageId op, size_t more, int32_t requestId) {
   return false;
 }
 
-void Room::Handle(int32_t sender, const room::AnyMessage& message, double now) {
-  std::visit(
-      [&](const auto& m) {
-        using T = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<T, room::SetProperties>) {
-          OnSetProperties(sender, m);
-        } else if constexpr (std::is_same_v<T, room::RaiseEvent>) {
-          OnRaiseEvent(sender, m);
-        } else if constexpr (std::is_same_v<T, room::SendRpc>) {
-          OnSendRpc(sender, m, now);
-        } else if constexpr (std::is_same_v<T, room::Instantiate>) {
-          OnInstantiate(sender, m);
-        } else if constexpr (std::is_same_v<T, room::Destroy>) {
-          OnDestroy(sender, m);
-        } else if constexpr (std::is_same_v<T, room::DestroyAll>) {
-          OnDestroyAll(sender);
-        } else if constexpr (std::is_same_v<T, room::RemoveBufferedRpcs>) {
-          OnRemoveBuffered(sender, m);
-        } else if constexpr (std::is_same_v<T, room::TransferOwnership>) {
-          OnTransferOwnership(sender, m);
-        } else if constexpr (std::is_same_v<T, room::RequestOwnership>) {
-          OnRequestOwnership(sender, m);
-        } else if constexpr (std::is_same_v<T, room::ViewSync>) {
-          OnViewSync(sender, const_cast<room::ViewSync&>(m));
-        } else if constexpr (std::is_same_v<T, room::SetMasterClient>) {
-          OnSetMasterClient(sender, m);
-        } else if constexpr (std::is_same_v<T, room::SetLevel>) {
-          OnSetLevel(sender, m);
-        } else if constexpr (std::is_same_v<T, room::SetRoomFlags>) {
-          OnSetRoomFlags(sender, m);
-        }
-      },
-      message);
+void Room::Handle(int32_t sender, room::RoomRequest& request, double now) {
+  std::visit(room::Overloaded{
+                 [&](const room::SetProperties& m) { OnSetProperties(sender, m); },
+                 [&](const room::RaiseEvent& m) { OnRaiseEvent(sender, m); },
+                 [&](const room::SendRpc& m) { OnSendRpc(sender, m, now); },
+                 [&](const room::Instantiate& m) { OnInstantiate(sender, m); },
+                 [&](const room::Destroy& m) { OnDestroy(sender, m); },
+                 [&](const room::DestroyAll&) { OnDestroyAll(sender); },
+                 [&](const room::RemoveBufferedRpcs& m) { OnRemoveBuffered(sender, m); },
+                 [&](const room::TransferOwnership& m) { OnTransferOwnership(sender, m); },
+                 [&](const room::RequestOwnership& m) { OnRequestOwnership(sender, m); },
+                 [&](room::ViewSync& m) { OnViewSync(sender, m); },
+                 [&](const room::SetMasterClient& m) { OnSetMasterClient(sender, m); },
+                 [&](const room::SetLevel& m) { OnSetLevel(sender, m); },
+                 [&](const room::SetRoomFlags& m) { OnSetRoomFlags(sender, m); },
+             },
+             request);
 }
 
 void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
@@ -398,13 +395,7 @@ void Room::OnRaiseEvent(int32_t sender, const room::RaiseEvent& m) {
 }
 
 void Room::OnSendRpc(int32_t sender, const room::SendRpc& m, double now) {
-  bool sceneView = m.viewId < room::ViewIdsPerActor;
-  if ((sceneView && destroyedSceneViews_.count(m.viewId)) ||
-      (!sceneView && !FindObject(m.viewId))) {
-    SendFailure(sender, MessageId::SendRpc, ErrorCode::UnknownView,
-                "view " + std::to_string(m.viewId) + " does not exist");
-    return;
-  }
+  if (!RequireView(sender, MessageId::SendRpc, m.viewId)) return;
   if (!room::PosesAreFinite(m.args)) {
     SendFailure(sender, MessageId::SendRpc, ErrorCode::InvalidArgument, NonFinitePose);
     return;
@@ -456,17 +447,27 @@ void Room::OnSendRpc(int32_t sender, const room::SendRpc& m, double now) {
   }
 }
 
+const room::ObjectInfo* Room::FindObject(int32_t viewId) const {
+  return FindView(objects_, viewId);
+}
+
 room::ObjectInfo* Room::FindObject(int32_t viewId) {
-  for (auto& object : objects_) {
-    if (object.viewId == viewId) return &object;
-  }
-  return nullptr;
+  return FindView(objects_, viewId);
+}
+
+bool Room::ViewExists(int32_t viewId) const {
+  return IsSceneView(viewId) ? !destroyedSceneViews_.count(viewId) : FindObject(viewId) != nullptr;
+}
+
+bool Room::RequireView(int32_t sender, MessageId op, int32_t viewId) {
+  if (ViewExists(viewId)) return true;
+  SendFailure(sender, op, ErrorCode::UnknownView,
+              "view " + std::to_string(viewId) + " does not exist");
+  return false;
 }
 
 int32_t Room::OwnerOf(int32_t viewId) const {
-  for (const auto& object : objects_) {
-    if (object.viewId == viewId) return object.owner;
-  }
+  if (const room::ObjectInfo* object = FindObject(viewId)) return object->owner;
   auto it = sceneOwners_.find(viewId);
   return it == sceneOwners_.end() ? 0 : it->second;
 }
@@ -551,12 +552,8 @@ void Room::RemoveObject(int32_t viewId) {
 }
 
 void Room::OnDestroy(int32_t sender, const room::Destroy& m) {
-  bool sceneView = m.viewId < room::ViewIdsPerActor;
-  if (!sceneView && !FindObject(m.viewId)) {
-    SendFailure(sender, MessageId::Destroy, ErrorCode::UnknownView,
-                "view " + std::to_string(m.viewId) + " does not exist");
-    return;
-  }
+  if (!RequireView(sender, MessageId::Destroy, m.viewId)) return;
+  bool sceneView = IsSceneView(m.viewId);
   // A scene view belongs to the level, whoever holds it now: only the master removes it.
   if (sender != master_ && (sceneView || sender != OwnerOf(m.viewId))) {
     SendFailure(sender, MessageId::Destroy, ErrorCode::NotAllowed,
@@ -592,7 +589,7 @@ void Room::OnDestroyAll(int32_t sender) {
 }
 
 void Room::OnRemoveBuffered(int32_t sender, const room::RemoveBufferedRpcs& m) {
-  bool sceneView = m.viewId < room::ViewIdsPerActor;
+  bool sceneView = IsSceneView(m.viewId);
   if (sender != master_ && (sceneView || sender != ControllerOf(m.viewId))) {
     SendFailure(sender, MessageId::RemoveBufferedRpcs, ErrorCode::NotAllowed,
                 std::string(sceneView ? "only the master client removes the calls of scene view "
@@ -617,20 +614,15 @@ void Room::ChangeOwner(int32_t viewId, int32_t newOwner) {
 }
 
 void Room::OnTransferOwnership(int32_t sender, const room::TransferOwnership& m) {
-  bool sceneView = m.viewId < room::ViewIdsPerActor;
-  room::ObjectInfo* object = FindObject(m.viewId);
-  if ((!sceneView && !object) || (sceneView && destroyedSceneViews_.count(m.viewId))) {
-    SendFailure(sender, MessageId::TransferOwnership, ErrorCode::UnknownView,
-                "view " + std::to_string(m.viewId) + " does not exist");
-    return;
-  }
+  if (!RequireView(sender, MessageId::TransferOwnership, m.viewId)) return;
+  const room::ObjectInfo* object = FindObject(m.viewId);
   if (sender != master_ && sender != OwnerOf(m.viewId)) {
     SendFailure(
         sender, MessageId::TransferOwnership, ErrorCode::NotAllowed,
         "only the owner or the master client gives view " + std::to_string(m.viewId) + " away");
     return;
   }
-  bool toRoom = m.newOwner == 0 && (sceneView || object->isRoomObject);
+  bool toRoom = m.newOwner == 0 && (!object || object->isRoomObject);
   if (!toRoom && !IsActive(m.newOwner)) {
     SendFailure(
         sender, MessageId::TransferOwnership, ErrorCode::InvalidArgument,
@@ -641,13 +633,8 @@ void Room::OnTransferOwnership(int32_t sender, const room::TransferOwnership& m)
 }
 
 void Room::OnRequestOwnership(int32_t sender, const room::RequestOwnership& m) {
-  bool sceneView = m.viewId < room::ViewIdsPerActor;
-  room::ObjectInfo* object = FindObject(m.viewId);
-  if ((!sceneView && !object) || (sceneView && destroyedSceneViews_.count(m.viewId))) {
-    SendFailure(sender, MessageId::RequestOwnership, ErrorCode::UnknownView,
-                "view " + std::to_string(m.viewId) + " does not exist");
-    return;
-  }
+  if (!RequireView(sender, MessageId::RequestOwnership, m.viewId)) return;
+  const room::ObjectInfo* object = FindObject(m.viewId);
   // A scene view's mode is a setting of the level, which the server does not read: the
   // device that acts for the view (its owner, or the master for the room) is asked and
   // answers as the view's mode says.

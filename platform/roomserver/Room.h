@@ -88,8 +88,9 @@ class Room {
   // of a replaced connection never evicts its successor.
   void Detach(int32_t actor, uint32_t generation, bool becomeInactive, double now);
 
-  // An in-room request of an actor. Failures are answered to the sender.
-  void Handle(int32_t sender, const room::AnyMessage& message, double now);
+  // An in-room request of an actor, one handler per request. Failures are answered to the
+  // sender. The room may take what the request holds (a view's stream is relayed as it is).
+  void Handle(int32_t sender, room::RoomRequest& request, double now);
 
   // Expires inactive actors. True when the room should be removed.
   bool Service(double now);
@@ -119,7 +120,12 @@ class Room {
   // Who acts for a view: its owner, or the master client for the room's own.
   int32_t ControllerOf(int32_t viewId) const;
   int32_t OwnerOf(int32_t viewId) const;
+  const room::ObjectInfo* FindObject(int32_t viewId) const;
   room::ObjectInfo* FindObject(int32_t viewId);
+  // The room knows the view: an object it holds, or a scene view it has not destroyed.
+  bool ViewExists(int32_t viewId) const;
+  // False (and the sender told UnknownView) when the view does not exist.
+  bool RequireView(int32_t sender, room::MessageId op, int32_t viewId);
   void DropBuffered(int32_t viewId, const std::string& method);
   void RemoveObject(int32_t viewId);
   // False (and the sender told) when `more` bytes would take the room over its bound.
@@ -139,7 +145,7 @@ class Room {
   void OnRemoveBuffered(int32_t sender, const room::RemoveBufferedRpcs& m);
   void OnTransferOwnership(int32_t sender, const room::TransferOwnership& m);
   void OnRequestOwnership(int32_t sender, const room::RequestOwnership& m);
-  void OnViewSync(int32_t sender, room::ViewSync& m);
+  void OnViewSync(int32_t sender, room::ViewSync& m);  // moves the stream on
   void OnSetMasterClient(int32_t sender, const room::SetMasterClient& m);
   void OnSetLevel(int32_t sender, const room::SetLevel& m);
   void OnSetRoomFlags(int32_t sender, const room::SetRoomFlags& m);

@@ -268,70 +268,86 @@ void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, do
     Drop(c.link, DisconnectCause::LimitExceeded, "over the message rate limit", now);
     return;
   }
-  room::Decoded decoded = room::Decode(event.data);
-  if (!decoded.ok()) {
-    Drop(c.link, DisconnectCause::ProtocolError, "malformed message: " + decoded.error, now);
+  room::Received<room::ToServer> received = room::DecodeAs<room::ToServer>(event.data);
+  if (!received.message) {
+    Drop(c.link, DisconnectCause::ProtocolError, received.error, now);
     return;
   }
-  auto id = static_cast<MessageId>(room::IdOf(decoded.message));
-  if (!room::IsClientMessage(id)) {
-    Drop(c.link, DisconnectCause::ProtocolError,
-         std::string("unexpected message ") + room::MessageName(id), now);
-    return;
-  }
+  MessageId id = room::IdOf(*received.message);
   if (!c.welcomed && id != MessageId::Hello && id != MessageId::Ping) {
     Drop(c.link, DisconnectCause::ProtocolError,
          std::string(room::MessageName(id)) + " before Hello", now);
     return;
   }
-  Handle(c, decoded.message, now);
+  Handle(c, *received.message, now);
 }
 
-void RoomServer::Handle(Connection& c, room::AnyMessage& message, double now) {
-  if (auto* m = std::get_if<room::Hello>(&message)) return OnHello(c, *m, now);
-  if (auto* m = std::get_if<room::Ping>(&message)) {
-    return Send(c, room::Encode(room::Pong{m->clientTime, now}), room::Channel::Sequenced);
-  }
+void RoomServer::Handle(Connection& c, room::ToServer& message, double now) {
   if (c.welcomed && users_.count(c.token)) users_[c.token].lastSeen = now;
-  if (auto* m = std::get_if<room::KeepAlive>(&message)) {
-    // Honoured from the server's own time-out up to its maximum, by the transport too.
-    c.timeoutMs = std::clamp<double>(m->timeoutMs, config_.peerTimeoutMs, config_.maxPeerTimeoutMs);
-    transport_.SetTimeout(c.link, static_cast<uint32_t>(c.timeoutMs));
-    return;
-  }
-  if (std::get_if<room::JoinLobby>(&message)) {
-    if (!c.roomName.empty()) {
-      return Fail(c, MessageId::JoinLobby, ErrorCode::AlreadyInRoom, "leave the room first");
-    }
-    c.inLobby = true;
-    return Send(c, room::Encode(room::LobbyJoined{}));
-  }
-  if (auto* m = std::get_if<room::CreateRoom>(&message)) {
-    return OnCreate(c, m->name, m->options, now, MessageId::CreateRoom);
-  }
-  if (auto* m = std::get_if<room::JoinRoom>(&message)) {
-    return OnJoin(c, m->name, now, MessageId::JoinRoom);
-  }
-  if (auto* m = std::get_if<room::JoinOrCreateRoom>(&message)) {
-    if (!c.roomName.empty()) {
-      return Fail(c, MessageId::JoinOrCreateRoom, ErrorCode::AlreadyInRoom, "leave the room first");
-    }
-    if (!m->name.empty() && lobby_.Find(c.region, m->name)) {
-      return OnJoin(c, m->name, now, MessageId::JoinOrCreateRoom);
-    }
-    return OnCreate(c, m->name, m->options, now, MessageId::JoinOrCreateRoom);
-  }
-  if (auto* m = std::get_if<room::JoinRandomRoom>(&message)) return OnJoinRandom(c, *m, now);
-  if (auto* m = std::get_if<room::RejoinRoom>(&message)) return OnRejoin(c, *m, now);
-  if (auto* m = std::get_if<room::LeaveRoom>(&message)) return OnLeave(c, m->becomeInactive, now);
+  std::visit(room::Overloaded{
+                 [&](const room::Hello& m) {
+    OnHello(c, m, now); },
+                 [&](const room::Ping& m) {
+    Send(c, room::Encode(room::Pong{m.clientTime, now}), room::Channel::Sequenced);
+                 },
+                 [&](const room::KeepAlive& m) {
+    OnKeepAlive(c, m); },
+                 [&](const room::JoinLobby&) {
+    OnJoinLobby(c); },
+                 [&](const room::CreateRoom& m) {
+    OnCreate(c, m.name, m.options, now, MessageId::CreateRoom);
+                 },
+                 [&](const room::JoinRoom& m) {
+    OnJoin(c, m.name, now, MessageId::JoinRoom); },
+                 [&](const room::JoinOrCreateRoom& m) {
+    OnJoinOrCreate(c, m, now); },
+                 [&](const room::JoinRandomRoom& m) {
+    OnJoinRandom(c, m, now); },
+                 [&](const room::RejoinRoom& m) {
+    OnRejoin(c, m, now); },
+                 [&](const room::LeaveRoom& m) {
+    OnLeave(c, m.becomeInactive, now); },
+                 [&]<class M>(M& m) requires room::IsRoomRequest<M> {
+                   room::RoomRequest request(std::in_place_type<M>, std::move(m));
+                   ToRoom(c, request, now);
+}
+,
+}  // namespace egress::roomserver
+,
+             message);
+}
 
+void RoomServer::ToRoom(Connection& c, room::RoomRequest& request, double now) {
   Room* r = RoomOf(c);
   if (!r) {
-    const auto* write = std::get_if<room::SetProperties>(&message);
-    return Fail(c, static_cast<MessageId>(room::IdOf(message)), ErrorCode::NotInRoom,
-                "not in a room", write ? write->requestId : 0);
+    return Fail(c, room::IdOf(request), ErrorCode::NotInRoom, "not in a room",
+                room::RequestIdOf(request));
   }
-  r->Handle(c.actor, message, now);
+  r->Handle(c.actor, request, now);
+}
+
+void RoomServer::OnKeepAlive(Connection& c, const room::KeepAlive& m) {
+  // Honoured from the server's own time-out up to its maximum, by the transport too.
+  c.timeoutMs = std::clamp<double>(m.timeoutMs, config_.peerTimeoutMs, config_.maxPeerTimeoutMs);
+  transport_.SetTimeout(c.link, static_cast<uint32_t>(c.timeoutMs));
+}
+
+void RoomServer::OnJoinLobby(Connection& c) {
+  if (!c.roomName.empty()) {
+    return Fail(c, MessageId::JoinLobby, ErrorCode::AlreadyInRoom, "leave the room first");
+  }
+  c.inLobby = true;
+  Send(c, room::Encode(room::LobbyJoined{}));
+}
+
+void RoomServer::OnJoinOrCreate(Connection& c, const room::JoinOrCreateRoom& m, double now) {
+  if (!c.roomName.empty()) {
+    return Fail(c, MessageId::JoinOrCreateRoom, ErrorCode::AlreadyInRoom, "leave the room first");
+  }
+  if (!m.name.empty() && lobby_.Find(c.region, m.name)) {
+    return OnJoin(c, m.name, now, MessageId::JoinOrCreateRoom);
+  }
+  OnCreate(c, m.name, m.options, now, MessageId::JoinOrCreateRoom);
 }
 
 void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {

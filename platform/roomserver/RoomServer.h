@@ -104,8 +104,13 @@ class RoomServer : public RoomOutput {
   };
 
   void OnReceived(Connection& c, const room::TransportEvent& event, double now);
-  void Handle(Connection& c, room::AnyMessage& message, double now);
+  // One handler per message a client sends; the room's requests go to the sender's room.
+  void Handle(Connection& c, room::ToServer& message, double now);
+  void ToRoom(Connection& c, room::RoomRequest& request, double now);
   void OnHello(Connection& c, const room::Hello& m, double now);
+  void OnKeepAlive(Connection& c, const room::KeepAlive& m);
+  void OnJoinLobby(Connection& c);
+  void OnJoinOrCreate(Connection& c, const room::JoinOrCreateRoom& m, double now);
   void OnCreate(Connection& c, const std::string& name, room::RoomOptions options, double now,
                 room::MessageId op);
   void OnJoin(Connection& c, const std::string& name, double now, room::MessageId op);

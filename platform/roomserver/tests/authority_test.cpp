@@ -115,6 +115,41 @@ TEST_F(Authority, MalformedInputClosesOnlyTheSender) {
   EXPECT_GE(server->Stats().refused, garbage.size());
 }
 
+// A message the server does not take (an id that is not in the table, or a message only
+// the server sends) closes its sender with ProtocolError, and the event log names it; the
+// room goes on without it.
+TEST_F(Authority, UnknownAndMisdirectedMessagesAreRefusedByName) {
+  std::vector<std::string> log;
+  config.log = [&](const std::string& line) { log.push_back(line); };
+  StartServer();
+  Peer& a = Enter("a", "r", Options(16));
+  struct Case {
+    Bytes bytes;
+    std::string logged;
+  };
+  std::vector<Case> cases = {
+      {{0x91, 0xcc, 0xc8}, "malformed message: unknown message id 200"},
+      {{0x91, 0x18}, "malformed message: unknown message id 24"},  // the next free client id
+      {{0x91, 0x3f}, "malformed message: unknown message id 63"},
+      {Encode(Welcome{"t", "u", "eu", 1, 1000}),
+       "unexpected message Welcome, which only the server sends"},
+      {Encode(RoomFlagsChanged{false, false}),
+       "unexpected message RoomFlagsChanged, which only the server sends"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].logged);
+    Peer& x = Enter("x" + std::to_string(i), "r");
+    x.transport->Send(1, Channel::Reliable, cases[i].bytes);
+    ASSERT_TRUE(RunUntil([&] { return !x.client.IsConnected(); }));
+    EXPECT_EQ(x.client.LastCause(), DisconnectCause::ProtocolError);
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(" dropped: ProtocolError: " + cases[i].logged) != std::string::npos;
+    }));
+  }
+  EXPECT_TRUE(a.client.CurrentRoom()->options.isOpen);
+  EXPECT_EQ(a.client.CurrentRoom()->PlayerCount(), 1);
+}
+
 // Text that is not UTF-8, in a nick name, a room name, a property key or any string
 // value, closes its sender with a protocol error; nobody else hears it.
 TEST_F(Authority, TextThatIsNotUtf8ClosesTheSender) {
