@@ -255,18 +255,21 @@ TEST(PreferenceStoreFailureTest, ALastingFaultIsReportedOnceUntilTheStoreRecover
   EXPECT_TRUE(SetAsideFiles(folder.Path()).empty()) << "a sound file is never set aside";
 }
 
-TEST(PreferenceFormatTest, AFileOfANewerGameIsLeftUntouchedAndTheStoreKeepsToMemory) {
-  TestFolder folder;
-  fs::path file;
-  {
-    ErrorLog log;
-    PreferenceStore store(OptionsFor(folder.Path(), log));
-    store.SaveInt("Coins", 40);
-    file = store.DatabasePath();
-  }
+// A database holding "Coins" = 40, closed again, stamped with `version` as its format.
+fs::path DatabaseOfFormat(const fs::path& directory, int version) {
+  ErrorLog log;
+  PreferenceStore store(OptionsFor(directory, log));
+  store.SaveInt("Coins", 40);
+  const fs::path file = store.DatabasePath();
   EXPECT_EQ(testing::RunSql(file, "PRAGMA user_version"), std::to_string(PreferenceFormatVersion))
       << "a new file names its format";
-  testing::RunSql(file, "PRAGMA user_version = " + std::to_string(PreferenceFormatVersion + 1));
+  testing::RunSql(file, "PRAGMA user_version = " + std::to_string(version));
+  return file;
+}
+
+TEST(PreferenceFormatTest, AFileOfANewerGameIsLeftUntouchedAndTheStoreKeepsToMemory) {
+  TestFolder folder;
+  const fs::path file = DatabaseOfFormat(folder.Path(), PreferenceFormatVersion + 1);
   const std::string before = ReadFile(file);
 
   ErrorLog log;
@@ -283,14 +286,7 @@ TEST(PreferenceFormatTest, AFileOfANewerGameIsLeftUntouchedAndTheStoreKeepsToMem
 
 TEST(PreferenceFormatTest, AFileFromBeforeVersionsIsReadAndStamped) {
   TestFolder folder;
-  fs::path file;
-  {
-    ErrorLog log;
-    PreferenceStore store(OptionsFor(folder.Path(), log));
-    store.SaveInt("Coins", 40);
-    file = store.DatabasePath();
-  }
-  testing::RunSql(file, "PRAGMA user_version = 0");
+  const fs::path file = DatabaseOfFormat(folder.Path(), 0);
   ErrorLog log;
   PreferenceStore store(OptionsFor(folder.Path(), log));
   EXPECT_FALSE(store.InMemory());
