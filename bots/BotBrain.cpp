@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bots/AxisLocomotion.h"
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "core/RemoteConfigInitializer.h"
@@ -14,6 +13,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/remoteconfig/RemoteConfig.h"
 #include "platform/room/RoomService.h"
+#include "player/AxisLocomotion.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::bots {
@@ -348,7 +348,8 @@ void BotBrain::Observe() {
   phase_ = BotPhase::Playing;
   reachedLevel_ = true;
   levelReached_ = app_.scenes().GetActiveScene().name;
-  if (!avatar->GetComponent<AxisLocomotion>()) avatar->AddComponent<AxisLocomotion>();
+  if (!avatar->GetComponent<player::AxisLocomotion>())
+    avatar->AddComponent<player::AxisLocomotion>();
   PlanGoals();
 }
 
@@ -380,8 +381,8 @@ bool BotBrain::PlanPath(Vector3 from) {
 // avatar's own right and forward.
 void BotBrain::Push(Vector3 direction) {
   auto& input = app_.Service<input::Input>();
-  input.RegisterAxis(AxisLocomotion::HorizontalAxis);
-  input.RegisterAxis(AxisLocomotion::VerticalAxis);
+  input.RegisterAxis(player::AxisLocomotion::HorizontalAxis);
+  input.RegisterAxis(player::AxisLocomotion::VerticalAxis);
   float h = 0, v = 0;
   if (GameObject* avatar = Avatar(); avatar && Vector3::Dot(direction, direction) > 1e-6f) {
     Vector3 flat = Vector3{direction.x, 0, direction.z}.Normalized();
@@ -389,8 +390,8 @@ void BotBrain::Push(Vector3 direction) {
     h = Vector3::Dot(flat, t.right()) * settings_.walkInput;
     v = Vector3::Dot(flat, t.forward()) * settings_.walkInput;
   }
-  input.SetAxis(AxisLocomotion::HorizontalAxis, h);
-  input.SetAxis(AxisLocomotion::VerticalAxis, v);
+  input.SetAxis(player::AxisLocomotion::HorizontalAxis, h);
+  input.SetAxis(player::AxisLocomotion::VerticalAxis, v);
 }
 
 void BotBrain::Walk() {

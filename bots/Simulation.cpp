@@ -15,13 +15,13 @@
 #include "bots/SimSummary.h"
 #include "core/GameManager.h"
 #include "core/LevelTable.h"
-#include "net/QueueManager.h"
 #include "platform/engine/App.h"
 #include "platform/remoteconfig/ConfigServer.h"
 #include "platform/remoteconfig/RemoteConfig.h"
 #include "platform/room/RoomService.h"
 #include "platform/room/SimNetwork.h"
 #include "platform/roomserver/RoomServer.h"
+#include "world/QueueManager.h"
 
 namespace egress::bots {
 
@@ -167,7 +167,7 @@ BotPhase LeastAdvanced(const std::vector<Bot>& bots) {
 }
 
 std::string Countdown(App& app) {
-  auto* queue = app.FindObjectOfType<net::QueueManager>();
+  auto* queue = app.FindObjectOfType<world::QueueManager>();
   if (!queue) return "-";
   if (queue->hasGameStarted) return "started";
   if (!queue->IsTimeToStartKnown()) return "unknown";

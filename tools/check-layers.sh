@@ -15,7 +15,6 @@ cd "$root" || exit 2
 # a folder that form a library of their own. A row names a unit and the units it builds on;
 # @names are groups. A test folder (UNIT/tests) may include its unit, what its unit may
 # include and the test fixtures (UNIT/tests) of those, plus what its own row names.
-# "allow FILE HEADER" lets one include break the order, until it is removed.
 read -r -d '' table <<'TABLE'
 # Platform modules, each on the ones below it.
 platform/math
@@ -54,12 +53,6 @@ ui                               enemies services
 # handler, net's start scenarios with the level objects and, over ENet, the server process.
 core/tests                       net
 net/tests                        world apps/egress-server/tests
-
-# Today's includes against that direction: to be removed as the game folders are put in order.
-allow net/QueueManager.h         world/KeyType.h
-allow net/QueueManager.cpp       world/AvatarTeleport.h
-allow net/QueueManager.cpp       world/ReferenceHolder.h
-allow world/AvatarSpawner.cpp    ui/Skins.h
 
 # Front ends.
 bots                             @game
@@ -151,7 +144,6 @@ function allowed(from, to,   f, c) {
 phase == "table" {
   sub(/#.*/, "")
   if (NF == 0) next
-  if ($1 == "allow") { excused[$2 SUBSEP $3] = 1; excuseOrder[++excuses] = $2 SUBSEP $3; next }
   name = $1
   rows[name] = 1
   d = ""
@@ -172,7 +164,6 @@ phase == "table" {
 phase == "files" {
   if (!tableDone) { for (u in rows) visit(u); tableDone = 1 }
   ours[$0] = 1
-  folders[dirOf($0)] = 1
   u = unitOf($0)
   if (u == "") fail($0 ": its folder has no row in the layer table (tools/check-layers.sh)")
   unit[$0] = u
@@ -192,21 +183,12 @@ phase == "inc" {
   from = unit[path]; to = unit[target]
   if (from == to) next
   edges++
-  if ((path SUBSEP header) in excused) { used[path SUBSEP header] = 1; next }
   if (!allowed(from, to))
     fail(path ":" line ": " from " -> " to " (#include " quote header (quote == "<" ? ">" : quote) \
          ") is not in the layer table")
   next
 }
 END {
-  for (i = 1; i <= excuses; i++) {
-    k = excuseOrder[i]
-    split(k, parts, SUBSEP)
-    # a tree without the file's folder (a fixture) has nothing to say about it
-    if (!(k in used) && (dirOf(parts[1]) in folders)) {
-      fail("the layer table allows " parts[1] " to include " parts[2] ", which it no longer does: remove the line")
-    }
-  }
   if (bad) exit 1
   printf "layer order kept: %d files, %d includes between units\n", nfiles, edges
 }

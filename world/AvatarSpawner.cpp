@@ -1,11 +1,11 @@
 #include "world/AvatarSpawner.h"
 
 #include "core/GameManager.h"
+#include "core/Skins.h"
 #include "net/RoomKeys.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/room/RoomService.h"
-#include "ui/Skins.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::world {
@@ -16,7 +16,7 @@ void AvatarSpawner::Start() {
 
 void AvatarSpawner::PublishSkin() {
   auto* gm = core::GameManager::Instance(app());
-  int index = ui::SkinIndex(gm->skin);
+  int index = core::SkinIndex(gm->skin);
   if (index < 0) {
     log().Warning("Skin '" + gm->skin + "' not found, using Default");
     index = 0;

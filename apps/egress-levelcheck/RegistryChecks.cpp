@@ -1,7 +1,6 @@
 #include <map>
 
 #include "apps/egress-levelcheck/Checks.h"
-#include "net/QueueManager.h"
 #include "net/ReadyOnSceneLoaded.h"
 #include "net/SceneHandler.h"
 #include "platform/engine/App.h"
@@ -10,6 +9,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/room/NetworkView.h"
 #include "platform/ui/Text.h"
+#include "world/QueueManager.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::levelcheck {
@@ -79,9 +79,9 @@ void CheckOne(CheckState& state, size_t count, const char* what) {
 }
 
 void CheckQueue(CheckState& state) {
-  auto queues = All<net::QueueManager>(state);
+  auto queues = All<world::QueueManager>(state);
   CheckOne(state, queues.size(), "QueueManager");
-  for (net::QueueManager* q : queues) {
+  for (world::QueueManager* q : queues) {
     std::string where = q->gameObject().Path();
     auto* view = q->GetComponent<room::NetworkView>();
     if (view == nullptr || !view->IsSceneView())

@@ -10,11 +10,11 @@
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "net/ConnectionHandler.h"
-#include "net/QueueManager.h"
 #include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/room/RoomService.h"
+#include "world/QueueManager.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::net::testing {
@@ -94,7 +94,7 @@ TEST_F(OverUdp, FourPlayersJoinOneRoomAndStartTogether) {
   ASSERT_TRUE(RunUntil(
       [&] {
         for (auto& d : devices)
-          if (!d->FindObjectOfType<QueueManager>()->hasGameStarted) return false;
+          if (!d->FindObjectOfType<world::QueueManager>()->hasGameStarted) return false;
         return true;
       },
       10));

@@ -8,13 +8,13 @@
 
 #include "core/GameManager.h"
 #include "net/ConnectionHandler.h"
-#include "net/QueueManager.h"
 #include "net/RoomKeys.h"
 #include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/ui/Text.h"
 #include "world/AvatarNetworkLink.h"
+#include "world/QueueManager.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::net::testing {
@@ -76,8 +76,8 @@ class GameStart : public ::testing::Test {
     App::Scope scope(*d.app);
     return core::GameManager::Instance()->ReferenceHolder.Get();
   }
-  static QueueManager* Queue(GameScenario::Device& d) {
-    return d.app->FindObjectOfType<QueueManager>();
+  static world::QueueManager* Queue(GameScenario::Device& d) {
+    return d.app->FindObjectOfType<world::QueueManager>();
   }
   void WatchCounts() {
     for (size_t i = 0; i < game.Count(); ++i) {
@@ -188,7 +188,7 @@ TEST_F(GameStart, TheFourthPlayerJoiningWithTimeLeftStartsTheGameInTheMastersNex
     JoinRandom(d);
     ASSERT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10));
   }
-  QueueManager& master = *Queue(game[0]);
+  world::QueueManager& master = *Queue(game[0]);
   ASSERT_TRUE(game.RunUntil([&] { return master.SecondsUntilItsTime() <= 20.0; }, 30));
   EXPECT_FALSE(master.hasGameStarted);
   GameScenario::Device& fourth = Player("p4");

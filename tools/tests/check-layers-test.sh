@@ -73,11 +73,30 @@ run_case system-header-named-like-a-folder 0 'layer order kept' \
   'platform/room/EnetTransport.cpp=#include <net/if.h>\n#include "platform/room/Wire.h"'
 run_case folder-without-row 1 'tools/Gadget.cpp: its folder has no row in the layer table' \
   'tools/Gadget.cpp=int main() { return 0; }'
-run_case allowed-back-edge 0 'layer order kept' \
-  'world/AvatarSpawner.cpp=#include "ui/Skins.h"'
-run_case allowed-back-edge-gone 1 \
-  'the layer table allows world/AvatarSpawner.cpp to include ui/Skins.h, which it no longer does' \
-  'world/AvatarSpawner.cpp=#include "platform/engine/App.h"'
+# The game folders, each on the ones before it: core, net, world, player, enemies, ui.
+game_chain=(
+  'core/Skins.h=#pragma once\n#include "platform/engine/App.h"'
+  'net/RoomKeys.h=#pragma once\n#include "core/Skins.h"'
+  'world/KeyType.h=#pragma once\n#include "net/RoomKeys.h"'
+  'player/Avatar.h=#pragma once\n#include "world/KeyType.h"'
+  'enemies/Monster.h=#pragma once\n#include "player/Avatar.h"'
+  'ui/Menu.cpp=#include "enemies/Monster.h"\n#include "core/Skins.h"'
+)
+run_case game-folders-in-order 0 'layer order kept: 15 files' "${game_chain[@]}"
+# Each back-edge between game folders, as FILE=INCLUDED HEADER: the check names it.
+game_back_edges=(
+  'net/QueueManager.h=world/KeyType.h'
+  'world/AvatarSpawner.cpp=ui/Skins.h'
+  'core/GameManager.cpp=net/RoomKeys.h'
+  'player/Avatar.cpp=enemies/Monster.h'
+  'enemies/Monster.cpp=ui/Menu.cpp'
+)
+for edge in "${game_back_edges[@]}"; do
+  file=${edge%%=*} header=${edge#*=}
+  run_case "game-back-edge-${file//\//-}" 1 \
+    "$file:2: ${file%%/*} -> ${header%%/*} (#include \"$header\") is not in the layer table" \
+    "${game_chain[@]}" "$file=#include \"platform/engine/App.h\"\n#include \"$header\""
+done
 run_case game-includes-transport-library 1 'core/Net.cpp:1:#include <enet/enet.h>' \
   'core/Net.cpp=#include <enet/enet.h>'
 

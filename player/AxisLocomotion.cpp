@@ -1,11 +1,11 @@
-#include "bots/AxisLocomotion.h"
+#include "player/AxisLocomotion.h"
 
 #include "platform/character/CharacterLocomotion.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/input/Input.h"
 
-namespace egress::bots {
+namespace egress::player {
 
 void AxisLocomotion::Awake() {
   auto& input = app().Service<input::Input>();
@@ -26,4 +26,4 @@ void AxisLocomotion::OnDisable() {
 
 EGRESS_REGISTER_COMPONENT(AxisLocomotion) {}
 
-}  // namespace egress::bots
+}  // namespace egress::player

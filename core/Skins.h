@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace egress::ui {
+namespace egress::core {
 
 // The character skins a player can wear, in list order; the index travels as the player
 // property "Skin".
@@ -27,4 +27,4 @@ constexpr int SkinIndex(std::string_view name) {
   return -1;
 }
 
-}  // namespace egress::ui
+}  // namespace egress::core

@@ -8,7 +8,7 @@ namespace egress::ui {
 class Text;
 }
 
-namespace egress::net {
+namespace egress::world {
 
 // Decides when a room's game begins. With the countdown on, arriving avatars wait in the
 // waiting area while the master client publishes a start time "st" on the shared clock;
@@ -34,7 +34,7 @@ class QueueManager : public room::RoomCallbackComponent {
   // Remote call, sent by the master client to all and kept for later joiners.
   void StartGame();
   void CloseRoom();
-  void OnKeyPickedUp(world::KeyType::Keys key);
+  void OnKeyPickedUp(KeyType::Keys key);
 
  protected:
   void Awake() override;
@@ -51,4 +51,4 @@ class QueueManager : public room::RoomCallbackComponent {
   double ServerTime() const;
 };
 
-}  // namespace egress::net
+}  // namespace egress::world

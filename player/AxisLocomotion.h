@@ -2,7 +2,7 @@
 
 #include "platform/engine/Component.h"
 
-namespace egress::bots {
+namespace egress::player {
 
 // Turns the device's movement axes ("Horizontal" right, "Vertical" forward, each -1..1)
 // into the walking input of the character on the same object, every frame. It is what an
@@ -18,4 +18,4 @@ class AxisLocomotion : public Component {
   void OnDisable() override;
 };
 
-}  // namespace egress::bots
+}  // namespace egress::player

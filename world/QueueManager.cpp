@@ -1,4 +1,4 @@
-#include "net/QueueManager.h"
+#include "world/QueueManager.h"
 
 #include <charconv>
 #include <string>
@@ -14,7 +14,7 @@
 #include "world/AvatarTeleport.h"
 #include "world/ReferenceHolder.h"
 
-namespace egress::net {
+namespace egress::world {
 
 namespace {
 // The shared clock reads 0 until it is synchronised.
@@ -55,10 +55,10 @@ Routine QueueManager::WaitForRoom() {
   auto& service = room::RoomService::Of(app());
   co_await WaitUntil([&service] { return service.InRoom() && service.IsConnected(); });
   auto* gm = core::GameManager::Instance(app());
-  double startTime = gm->GetRoomPropertyDouble(roomkeys::StartTime);
+  double startTime = gm->GetRoomPropertyDouble(net::roomkeys::StartTime);
   log().Info(Decimal(startTime) + "st");
   if (startTime > 0) timeToStart = startTime;
-  bool countDown = gm->GetRoomPropertyBool(roomkeys::CountDownEnabled);
+  bool countDown = gm->GetRoomPropertyBool(net::roomkeys::CountDownEnabled);
   log().Info(countDown ? "True" : "False");
   if (countDown)
     isCountDownEnabled = true;
@@ -95,7 +95,7 @@ void QueueManager::MasterCountDown(double now) {
   if (!IsTimeToStartKnown() && now > ClockSynchronised) {
     timeToStart = now + core::GameManager::Instance(app())->CountDownTime();
     room::RoomService::Of(app()).SetRoomProperties(
-        {{roomkeys::StartTime, room::Value(timeToStart)}});
+        {{net::roomkeys::StartTime, room::Value(timeToStart)}});
     return;
   }
   const room::RoomInfo* current = room::RoomService::Of(app()).CurrentRoom();
@@ -111,7 +111,7 @@ void QueueManager::MasterCloseTimer(double now) {
   if (!IsTimeToStartKnown() && now > ClockSynchronised) {
     timeToStart = now + SecondsToCloseRoom;
     room::RoomService::Of(app()).SetRoomProperties(
-        {{roomkeys::StartTime, room::Value(timeToStart)}});
+        {{net::roomkeys::StartTime, room::Value(timeToStart)}});
   } else if (IsItTimeYet()) {
     CloseRoom();
     log().Info("timerRanout");
@@ -153,28 +153,28 @@ Routine QueueManager::TeleportPlayer() {
   co_await WaitSeconds(1);
   if (flashPanel) flashPanel->SetActive(false);
   if (countText) countText->gameObject().SetActive(false);
-  world::ReferenceHolder* holder = core::GameManager::Instance(app())->ReferenceHolder.Get();
+  ReferenceHolder* holder = core::GameManager::Instance(app())->ReferenceHolder.Get();
   if (holder == nullptr || !holder->character) {
     log().Error("No local avatar to move into the level");
     co_return;
   }
-  world::TeleportAvatar(*holder->character, holder->GetPlayerSpawnPoint());
+  TeleportAvatar(*holder->character, holder->GetPlayerSpawnPoint());
 }
 
 void QueueManager::OnRoomPropertiesChanged(const room::Properties& changed) {
-  if (auto st = changed.find(roomkeys::StartTime); st != changed.end()) {
+  if (auto st = changed.find(net::roomkeys::StartTime); st != changed.end()) {
     timeToStart = st->second.AsDouble();
     log().Info("Got StartTime: " + Decimal(timeToStart) + " is it time yet?! " +
                (IsItTimeYet() ? "True" : "False"));
   }
-  using Keys = world::KeyType::Keys;
+  using Keys = KeyType::Keys;
   for (Keys key : {Keys::IronKey, Keys::BlueKey, Keys::RedKey, Keys::GreenKey})
-    if (changed.count(std::string(world::KeyType::Name(key)))) OnKeyPickedUp(key);
+    if (changed.count(std::string(KeyType::Name(key)))) OnKeyPickedUp(key);
 }
 
-void QueueManager::OnKeyPickedUp(world::KeyType::Keys key) {
+void QueueManager::OnKeyPickedUp(KeyType::Keys key) {
   auto& service = room::RoomService::Of(app());
-  for (world::KeyType* k : app().FindObjectsOfType<world::KeyType>(true)) {
+  for (KeyType* k : app().FindObjectsOfType<KeyType>(true)) {
     if (k->key != key) continue;
     GameObject& object = k->gameObject();
     object.SetActive(false);
@@ -189,4 +189,4 @@ EGRESS_REGISTER_COMPONENT(QueueManager) {
       .Field("countText", &QueueManager::countText);
 }
 
-}  // namespace egress::net
+}  // namespace egress::world
