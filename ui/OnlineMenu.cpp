@@ -11,7 +11,7 @@
 #include "platform/ui/InputField.h"
 #include "platform/ui/UiMethods.h"
 
-namespace egress::ui {
+namespace egress::menu {
 
 namespace {
 constexpr const char* DefaultName = "player";
@@ -68,4 +68,4 @@ EGRESS_REGISTER_UI_METHODS(OnlineMenu) {
       .Method("JoinRandomRoom", &OnlineMenu::JoinRandomRoom);
 }
 
-}  // namespace egress::ui
+}  // namespace egress::menu

@@ -11,7 +11,7 @@ namespace egress::net {
 class ConnectionHandler;
 }
 
-namespace egress::ui {
+namespace egress::menu {
 
 // The start menu's online buttons: going online with the typed (or stored) name, the
 // level buttons and the random-room button, each handed to the scene's ConnectionHandler.
@@ -21,7 +21,7 @@ class OnlineMenu : public Component {
   // Found in the scene when not set.
   Ref<net::ConnectionHandler> connectionHandler;
   // The name entry; its text, when not blank, is the player's name and is stored.
-  Ref<InputField> nameInput;
+  Ref<ui::InputField> nameInput;
 
   // Online presets with the player's name: the typed one, else the stored "UserName",
   // else "player".
@@ -37,4 +37,4 @@ class OnlineMenu : public Component {
   std::string PlayerName();
 };
 
-}  // namespace egress::ui
+}  // namespace egress::menu
