@@ -6,6 +6,8 @@ check="$(cd "$(dirname "$0")/.." && pwd)/check-layers.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# The App-facing client files of platform/room, as the table names them.
+room_client=$(grep -o '^platform/room/{[^}]*}' "$check")
 
 # A tree that keeps the order: the wire, the server core on it, the server process on that.
 base=(
@@ -47,7 +49,7 @@ run_case platform-includes-front-end 1 \
   'platform/engine/App.h:3: platform/engine -> apps/egress-server (#include "apps/egress-server/ServerOptions.h") is not in the layer table' \
   'platform/engine/App.h=#pragma once\n#include "platform/math/Vector3.h"\n#include "apps/egress-server/ServerOptions.h"'
 run_case offline-room-includes-server-process 1 \
-  'platform/room/OfflineRoom.h:2: platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom,RoomCounter} -> apps/egress-server' \
+  "platform/room/OfflineRoom.h:2: $room_client -> apps/egress-server" \
   'platform/room/OfflineRoom.h=#pragma once\n#include "apps/egress-server/ServerOptions.h"'
 run_case offline-room-runs-server-core 0 'layer order kept' \
   'platform/room/OfflineRoom.h=#pragma once\n#include "platform/roomserver/RoomServer.h"'
