@@ -148,7 +148,8 @@ bool LoadServerConfigFile(const std::string& path, ServerOptions& out, std::stri
     return false;
   }
   std::vector<Key> keys = KeysOf(out);
-  for (const auto& [key, value] : j.items()) {
+  for (const auto& item : j.items()) {
+    const std::string& key = item.key();  // not bound: clang 14 cannot capture a binding
     bool known = std::any_of(keys.begin(), keys.end(), [&](const Key& k) { return key == k.name; });
     if (!known) {
       message = "config file " + path + ": unknown key \"" + key + "\"";

@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -66,6 +68,14 @@ class Integration : public ::testing::Test {
     p->client.SetAppSettings({"egress", "1", "eu", {{"eu", server->Address()}}});
     peers.push_back(std::move(p));
     return *peers.back();
+  }
+
+  // In a forked child: forgets the parent's clients without closing them (their sockets
+  // are shared with the parent after fork).
+  void LeaveParentsPeers() {
+    for (auto& p : peers)
+      static_cast<void>(p.release());
+    peers.clear();
   }
 
   void PumpOnce() {
@@ -151,11 +161,8 @@ TEST_F(Integration, KilledClientGoesInactiveThenLeaves) {
   UdpPeer& a = Join("a", "K", 3000);
   pid_t child = fork();
   if (child == 0) {
-    // The victim: its own process, its own socket. The parent's clients are left alone
-    // (their sockets are shared with the parent after fork).
-    for (auto& p : peers)
-      static_cast<void>(p.release());
-    peers.clear();
+    // The victim: its own process, its own socket.
+    LeaveParentsPeers();
     UdpPeer& v = Join("victim", "K", 3000);
     double end = Seconds() + 30;
     while (Seconds() < end) {
@@ -187,9 +194,7 @@ TEST_F(Integration, FrozenClientWithAKeepAliveKeepsItsPlace) {
   UdpPeer& a = Join("a", "F");
   pid_t child = fork();
   if (child == 0) {
-    for (auto& p : peers)  // the parent's clients are left alone, as above
-      p.release();
-    peers.clear();
+    LeaveParentsPeers();
     UdpPeer& v = Join("victim", "F");
     v.client.SetKeepAliveInBackground(120000);
     v.client.SetInBackground(true);
@@ -418,8 +423,10 @@ class HandshakeFlood {
   HandshakeFlood(const char* from, uint16_t port) : fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &a.sin_addr);
-    bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    EXPECT_EQ(inet_pton(AF_INET, from, &a.sin_addr), 1) << from;
+    // From any other address the flood would count against another source's bound.
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0)
+        << "bind " << from << ": " << std::strerror(errno);
     to_.sin_family = AF_INET;
     to_.sin_port = htons(port);
     to_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
