@@ -34,7 +34,8 @@ MaterialTable ReadMaterialTable(const std::filesystem::path& file) {
     return table;
   }
   for (const auto& [key, value] : root.items())
-    if (key != "materials" && key != "format") table.problems.push_back("unknown key \"" + key + "\" at the top");
+    if (key != "materials" && key != "format")
+      table.problems.push_back("unknown key \"" + key + "\" at the top");
   for (const auto& [name, entry] : list->items()) {
     LoadContext context;
     if (auto m = Material::FromJson(entry, name, context)) {
