@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/room/Text.h"
 #include "platform/room/Wire.h"
 
 namespace egress::room {
@@ -438,14 +439,18 @@ void RoomClient::Service(double now) {
   }
 
   while (queueRunning_ && !inbox_.empty() && state_ != ClientState::Disconnected) {
-    AnyMessage message = std::move(inbox_.front());
+    QueuedMessage message = std::move(inbox_.front());
     inbox_.pop_front();
     Dispatch(message, now);
   }
 }
 
-void RoomClient::Lost(DisconnectCause cause) {
+void RoomClient::Lost(DisconnectCause cause, const std::string& why) {
   if (state_ == ClientState::Disconnected) return;
+  if (!why.empty() && log_) {
+    log_(Printable("room client: the connection to " + address_ +
+                   " ends: " + DisconnectCauseName(cause) + ": " + why));
+  }
   ClientState stateBefore = state_;
   if (transport_ && link_ != 0) transport_->Close(link_);
   link_ = 0;
@@ -496,29 +501,37 @@ void RoomClient::OnTransportEvent(TransportEvent& event, double now) {
       break;
   }
   lastHeard_ = now;
-  Decoded decoded = Decode(event.data);
-  auto id = static_cast<MessageId>(IdOf(decoded.message));
-  if (!decoded.ok() || IsClientMessage(id)) {
-    Lost(DisconnectCause::ProtocolError);
-    return;
-  }
+  Received<ToClient> received = DecodeAs<ToClient>(event.data);
+  if (!received.message) return Lost(DisconnectCause::ProtocolError, received.error);
   // The clock and the connection's end are handled on arrival; the rest waits for the
   // message queue.
-  if (auto* pong = std::get_if<Pong>(&decoded.message)) {
-    clock_.AddSample(pong->clientTime, pong->serverTime, now);
-  } else if (auto* bye = std::get_if<room::Disconnect>(&decoded.message)) {
-    Lost(bye->cause);
-  } else if (auto* welcome = std::get_if<Welcome>(&decoded.message)) {
+  std::visit(Overloaded{
+                 [&](const Pong& m) {
+    clock_.AddSample(m.clientTime, m.serverTime, now); },
+                 [&](const room::Disconnect& m) {
+    Lost(m.cause); },
+                 [&](Welcome& m) {
     clock_.Reset();
-    clock_.Seed(welcome->serverTime, now);
+    clock_.Seed(m.serverTime, now);
     lastPing_ = -1;
     pingsSent_ = 0;
-    inbox_.push_back(std::move(decoded.message));
-  } else if (inbox_.size() >= MaxHeldMessages) {
-    Lost(DisconnectCause::LimitExceeded);  // a server flooding a paused queue
-  } else {
-    inbox_.push_back(std::move(decoded.message));
+    inbox_.push_back(std::move(m));
+                 },
+                 [&]<class M>(M& m) requires IsOneOf<M, QueuedMessage> { Hold(std::move(m));
+}
+,
+}  // namespace egress::room
+,
+             *received.message);
+}
+
+void RoomClient::Hold(QueuedMessage message) {
+  if (inbox_.size() >= MaxHeldMessages) {
+    return Lost(DisconnectCause::LimitExceeded, "the server sent more than " +
+                                                    std::to_string(MaxHeldMessages) +
+                                                    " messages while the message queue was off");
   }
+  inbox_.push_back(std::move(message));
 }
 
 Player RoomClient::ToPlayer(const ActorInfo& info) const {
@@ -543,7 +556,7 @@ void RoomClient::ForgetLastRoom() {
   if (!InRoom()) ClearRoom();
 }
 
-void RoomClient::ApplySnapshot(RoomJoined& s) {
+void RoomClient::ApplySnapshot(const RoomJoined& s) {
   keptRoom_ = false;
   localActor_ = s.localActor;
   room_ = RoomInfo{};
@@ -600,113 +613,120 @@ void RoomClient::ApplyFailure(const OperationFailed& m) {
   }
 }
 
-void RoomClient::Dispatch(AnyMessage& message, double now) {
-  if (auto* m = std::get_if<Welcome>(&message)) {
-    token_ = m->token;
-    userId_ = m->userId;
-    // Often enough that the server never mistakes this client for a silent one.
-    pingInterval_ = m->timeoutMs > 0 ? std::min(PingInterval, m->timeoutMs / 4000.0) : PingInterval;
-    region_ = m->region;
-    state_ = ClientState::ConnectedToMaster;
-    lastHeard_ = now;
-    if (background_) {
-      AskForKeepAlive();
-    } else {
-      transport_->SetTimeout(link_, static_cast<uint32_t>(std::max(timeoutMs_, 0)));
-    }
-    L().OnConnectedToMaster();
-    if (rejoinOnWelcome_ && state_ == ClientState::ConnectedToMaster) {
-      rejoinOnWelcome_ = false;
-      RejoinRoom(lastRoom_);
-    }
-    return;
+void RoomClient::Dispatch(QueuedMessage& message, double now) {
+  bool roomTraffic =
+      std::visit([](const auto& m) { return IsRoomTraffic<std::decay_t<decltype(m)>>; }, message);
+  if (roomTraffic && !InRoom()) return;  // it crossed a leave
+  std::visit(
+      Overloaded{
+          [&](const Welcome& m) { OnWelcome(m, now); },
+          [&](const OperationFailed& m) { ApplyFailure(m); },
+          [&](const LobbyJoined&) {
+            inLobby_ = true;
+            L().OnJoinedLobby();
+          },
+          [&](const RoomJoined& m) {
+            ApplySnapshot(m);
+            L().OnRoomSnapshot(m);
+            L().OnJoinedRoom();
+          },
+          [&](const RoomLeft&) {
+            ResetRoom();
+            state_ = ClientState::ConnectedToMaster;
+            LoseWrites();
+            L().OnLeftRoom();
+          },
+          [&](const PlayerJoined& m) {
+            Player p = ToPlayer(m.actor);
+            room_.players[p.actorNumber] = p;
+            L().OnPlayerEntered(p);
+          },
+          [&](const PlayerLeft& m) { OnPlayerLeft(m); },
+          [&](const MasterChanged& m) {
+            room_.masterClient = m.newMaster;
+            const Player* p = room_.Find(m.newMaster);
+            L().OnMasterClientSwitched(p ? *p : Player{});
+          },
+          [&](const PropertiesChanged& m) { OnPropertiesChanged(m); },
+          [&](const EventReceived& m) { L().OnEvent(m.code, m.payload, m.sender); },
+          [&](const RpcReceived& m) { L().OnRpc(m.call); },
+          [&](const ObjectInstantiated& m) {
+            objects_[m.object.viewId] = m.object;
+            L().OnInstantiate(m.object);
+          },
+          [&](const ObjectDestroyed& m) {
+            objects_.erase(m.viewId);
+            L().OnDestroy(m.viewId);
+          },
+          [&](const OwnershipChanged& m) { OnOwnershipChanged(m); },
+          [&](const OwnershipRequested& m) { L().OnOwnershipRequested(m.viewId, m.requester); },
+          [&](const OwnershipFailed& m) { L().OnOwnershipFailed(m.viewId, m.owner); },
+          [&](const ViewSynced& m) { L().OnViewSync(m.viewId, m.sender, m.stream); },
+          [&](const LevelChanged& m) {
+            StartLevel(m.level);
+            L().OnLevelChanged(m.level);
+          },
+          [&](const RoomFlagsChanged& m) {
+            room_.options.isOpen = m.isOpen;
+            room_.options.isVisible = m.isVisible;
+          },
+      },
+      message);
+}
+
+void RoomClient::OnWelcome(const Welcome& m, double now) {
+  token_ = m.token;
+  userId_ = m.userId;
+  // Often enough that the server never mistakes this client for a silent one.
+  pingInterval_ = m.timeoutMs > 0 ? std::min(PingInterval, m.timeoutMs / 4000.0) : PingInterval;
+  region_ = m.region;
+  state_ = ClientState::ConnectedToMaster;
+  lastHeard_ = now;
+  if (background_) {
+    AskForKeepAlive();
+  } else {
+    transport_->SetTimeout(link_, static_cast<uint32_t>(std::max(timeoutMs_, 0)));
   }
-  if (std::get_if<LobbyJoined>(&message)) {
-    inLobby_ = true;
-    return L().OnJoinedLobby();
+  L().OnConnectedToMaster();
+  if (rejoinOnWelcome_ && state_ == ClientState::ConnectedToMaster) {
+    rejoinOnWelcome_ = false;
+    RejoinRoom(lastRoom_);
   }
-  if (auto* m = std::get_if<OperationFailed>(&message)) return ApplyFailure(*m);
-  if (auto* m = std::get_if<RoomJoined>(&message)) {
-    ApplySnapshot(*m);
-    L().OnRoomSnapshot(*m);
-    return L().OnJoinedRoom();
+}
+
+void RoomClient::OnPlayerLeft(const PlayerLeft& m) {
+  auto it = room_.players.find(m.actorNumber);
+  if (it == room_.players.end()) return;
+  Player p = it->second;
+  p.isInactive = m.becameInactive;
+  if (m.becameInactive) {
+    it->second.isInactive = true;
+  } else {
+    room_.players.erase(it);
   }
-  if (!InRoom()) return;  // room traffic that crossed a leave
-  if (std::get_if<RoomLeft>(&message)) {
-    ResetRoom();
-    state_ = ClientState::ConnectedToMaster;
-    LoseWrites();
-    return L().OnLeftRoom();
+  L().OnPlayerLeft(p);
+}
+
+void RoomClient::OnPropertiesChanged(const PropertiesChanged& m) {
+  if (m.actorNumber == 0) {
+    MergeProperties(room_.options.customProperties, m.changed);
+    L().OnRoomPropertiesChanged(m.changed);
+  } else if (auto it = room_.players.find(m.actorNumber); it != room_.players.end()) {
+    MergeProperties(it->second.properties, m.changed);
+    L().OnPlayerPropertiesChanged(it->second, m.changed);
   }
-  if (auto* m = std::get_if<PlayerJoined>(&message)) {
-    Player p = ToPlayer(m->actor);
-    room_.players[p.actorNumber] = p;
-    return L().OnPlayerEntered(p);
+  if (m.requestId != 0 && m.sender == localActor_) {
+    FinishWrite(m.requestId, {PropertyWriteResult::Outcome::Applied, ErrorCode::Ok, ""});
   }
-  if (auto* m = std::get_if<PlayerLeft>(&message)) {
-    auto it = room_.players.find(m->actorNumber);
-    if (it == room_.players.end()) return;
-    Player p = it->second;
-    p.isInactive = m->becameInactive;
-    if (m->becameInactive) {
-      it->second.isInactive = true;
-    } else {
-      room_.players.erase(it);
-    }
-    return L().OnPlayerLeft(p);
+}
+
+void RoomClient::OnOwnershipChanged(const OwnershipChanged& m) {
+  if (auto it = objects_.find(m.viewId); it != objects_.end()) {
+    it->second.owner = m.newOwner;
+  } else {
+    sceneOwners_[m.viewId] = m.newOwner;
   }
-  if (auto* m = std::get_if<MasterChanged>(&message)) {
-    room_.masterClient = m->newMaster;
-    const Player* p = room_.Find(m->newMaster);
-    return L().OnMasterClientSwitched(p ? *p : Player{});
-  }
-  if (auto* m = std::get_if<PropertiesChanged>(&message)) {
-    if (m->actorNumber == 0) {
-      MergeProperties(room_.options.customProperties, m->changed);
-      L().OnRoomPropertiesChanged(m->changed);
-    } else if (auto it = room_.players.find(m->actorNumber); it != room_.players.end()) {
-      MergeProperties(it->second.properties, m->changed);
-      L().OnPlayerPropertiesChanged(it->second, m->changed);
-    }
-    if (m->requestId != 0 && m->sender == localActor_) {
-      FinishWrite(m->requestId, {PropertyWriteResult::Outcome::Applied, ErrorCode::Ok, ""});
-    }
-    return;
-  }
-  if (auto* m = std::get_if<EventReceived>(&message))
-    return L().OnEvent(m->code, m->payload, m->sender);
-  if (auto* m = std::get_if<RpcReceived>(&message)) return L().OnRpc(m->call);
-  if (auto* m = std::get_if<ObjectInstantiated>(&message)) {
-    objects_[m->object.viewId] = m->object;
-    return L().OnInstantiate(m->object);
-  }
-  if (auto* m = std::get_if<ObjectDestroyed>(&message)) {
-    objects_.erase(m->viewId);
-    return L().OnDestroy(m->viewId);
-  }
-  if (auto* m = std::get_if<OwnershipChanged>(&message)) {
-    if (auto it = objects_.find(m->viewId); it != objects_.end()) {
-      it->second.owner = m->newOwner;
-    } else {
-      sceneOwners_[m->viewId] = m->newOwner;
-    }
-    return L().OnOwnershipTransferred(m->viewId, m->newOwner, m->oldOwner);
-  }
-  if (auto* m = std::get_if<OwnershipRequested>(&message)) {
-    return L().OnOwnershipRequested(m->viewId, m->requester);
-  }
-  if (auto* m = std::get_if<OwnershipFailed>(&message))
-    return L().OnOwnershipFailed(m->viewId, m->owner);
-  if (auto* m = std::get_if<ViewSynced>(&message))
-    return L().OnViewSync(m->viewId, m->sender, m->stream);
-  if (auto* m = std::get_if<LevelChanged>(&message)) {
-    StartLevel(m->level);
-    return L().OnLevelChanged(m->level);
-  }
-  if (auto* m = std::get_if<RoomFlagsChanged>(&message)) {
-    room_.options.isOpen = m->isOpen;
-    room_.options.isVisible = m->isVisible;
-  }
+  L().OnOwnershipTransferred(m.viewId, m.newOwner, m.oldOwner);
 }
 
 }  // namespace egress::room

@@ -124,6 +124,9 @@ class RoomClient {
   void SetTransport(ClientTransport* transport);
   ClientTransport* Transport() const { return transport_; }
   void SetListener(RoomClientListener* listener) { listener_ = listener; }
+  // Where the client says why it ended a connection for a fault of the server's (a message
+  // it does not take, a flood); each line names the fault.
+  void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
 
   // ---- Connection ----
   void SetNickName(const std::string& name) { nickName_ = name; }
@@ -239,10 +242,17 @@ class RoomClient {
   void StartProbe(double now);
   void FinishProbe(double now);
   void OnTransportEvent(TransportEvent& event, double now);
-  void Dispatch(AnyMessage& message, double now);
-  void ApplySnapshot(RoomJoined& snapshot);
+  void Hold(QueuedMessage message);
+  // One handler per message the queue holds.
+  void Dispatch(QueuedMessage& message, double now);
+  void OnWelcome(const Welcome& m, double now);
+  void ApplySnapshot(const RoomJoined& snapshot);
   void ApplyFailure(const OperationFailed& m);
-  void Lost(DisconnectCause cause);
+  void OnPlayerLeft(const PlayerLeft& m);
+  void OnPropertiesChanged(const PropertiesChanged& m);
+  void OnOwnershipChanged(const OwnershipChanged& m);
+  // The connection ends; `why` names a fault of the server's, for the log.
+  void Lost(DisconnectCause cause, const std::string& why = {});
   void AskForKeepAlive();
   static bool InRoomState(ClientState s) {
     return s == ClientState::Joined || s == ClientState::Leaving;
@@ -260,6 +270,7 @@ class RoomClient {
   ClientTransport* transport_ = nullptr;
   RoomClientListener* listener_ = nullptr;
   RoomClientListener silent_;
+  std::function<void(const std::string&)> log_;
   RoomClientListener& L() { return listener_ ? *listener_ : silent_; }
 
   AppSettings settings_;
@@ -285,7 +296,7 @@ class RoomClient {
   int pingsSent_ = 0;
   DisconnectCause lastCause_ = DisconnectCause::None;
   ClockSync clock_;
-  std::deque<AnyMessage> inbox_;
+  std::deque<QueuedMessage> inbox_;
 
   // Region probe: one link per configured region, the best round trip wins.
   struct Probe {

@@ -15,6 +15,7 @@ namespace {}  // namespace
 
 RoomService::RoomService(App& app) : app_(app) {
   client_.SetListener(this);
+  client_.SetLog([this](const std::string& line) { app_.log().Error(line); });
   hook_ = app_.AddHook(FramePhase::PreUpdate, [this] { Frame(); });
   sceneLoadedToken_ =
       app_.scenes().sceneLoaded.Subscribe([this](Scene, LoadSceneMode) { OnSceneLoaded(); });

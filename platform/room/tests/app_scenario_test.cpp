@@ -610,6 +610,28 @@ TEST_F(AppScenario, APoseThatIsNotFiniteIsIgnored) {
   }
 }
 
+// A host that answers with what no room server sends: the device ends the connection with
+// ProtocolError, and its log names the message.
+TEST_F(AppScenario, AMessageNoServerSendsIsNamedInTheLog) {
+  auto fake = net.Listen("sim://fake");
+  Device& d = AddDevice("d");
+  d.Room().SetAppSettings({"egress", "1", "eu", {{"eu", "sim://fake"}}});
+  d.app->log().StartCapture();
+  ASSERT_TRUE(d.Room().ConnectUsingSettings());
+  auto serve = [&] {
+    while (auto e = fake->Poll()) {
+      if (e->kind == TransportEvent::Kind::Received)
+        fake->Send(e->link, Channel::Reliable, Bytes{0x91, 0xcc, 0xc8});  // id 200
+    }
+    return d.Room().State() == ClientState::Disconnected;
+  };
+  ASSERT_TRUE(RunUntil(serve, 3));
+  EXPECT_EQ(d.Room().Client().LastCause(), DisconnectCause::ProtocolError);
+  EXPECT_TRUE(
+      d.app->log().Contains("room client: the connection to sim://fake ends: "
+                            "ProtocolError: malformed message: unknown message id 200"));
+}
+
 // Writes that ask for their answer get it: taken (after the writer's own copy holds the
 // value), refused with the reason, or lost with the connection.
 TEST_F(AppScenario, PropertyWritesAnswerTheirWriter) {

@@ -14,6 +14,35 @@ class Causes : public RoomClientListener {
   void OnDisconnected(DisconnectCause c) override { causes.push_back(c); }
 };
 
+// A server that answers the client's first message with `reply`: what the client then
+// tells its listener and its log.
+struct Heard {
+  std::vector<DisconnectCause> causes;
+  std::vector<std::string> log;
+};
+Heard AnswerWith(const Bytes& reply) {
+  SimNetwork net;
+  auto host = net.Listen("sim://bad");
+  auto transport = net.CreateClient("c");
+  RoomClient client(transport.get());
+  Causes heard;
+  Heard out;
+  client.SetListener(&heard);
+  client.SetLog([&](const std::string& line) { out.log.push_back(line); });
+  client.SetAppSettings({"", "", "eu", {{"eu", "sim://bad"}}});
+  EXPECT_TRUE(client.ConnectUsingSettings(0));
+  for (double t = 0.01; t < 1 && heard.causes.empty(); t += 0.01) {
+    net.SetTime(t);
+    while (auto e = host->Poll()) {
+      if (e->kind == TransportEvent::Kind::Received) host->Send(e->link, Channel::Reliable, reply);
+    }
+    client.Service(t);
+  }
+  EXPECT_FALSE(client.IsConnected());
+  out.causes = heard.causes;
+  return out;
+}
+
 // The client trusts no server either: what it cannot decode, or a message that only a
 // client sends, ends the connection with ProtocolError; nothing reaches the game.
 TEST(RoomClientDistrust, BadServerMessagesEndTheConnection) {
@@ -25,25 +54,34 @@ TEST(RoomClientDistrust, BadServerMessagesEndTheConnection) {
       Encode(Welcome{"t", "u\xc0\xaf", "eu", 1, 1000})};  // text that is not UTF-8
   for (size_t i = 0; i < replies.size(); ++i) {
     SCOPED_TRACE(i);
-    SimNetwork net;
-    auto host = net.Listen("sim://bad");
-    auto transport = net.CreateClient("c");
-    RoomClient client(transport.get());
-    Causes heard;
-    client.SetListener(&heard);
-    client.SetAppSettings({"", "", "eu", {{"eu", "sim://bad"}}});
-    ASSERT_TRUE(client.ConnectUsingSettings(0));
-    for (double t = 0.01; t < 1 && heard.causes.empty(); t += 0.01) {
-      net.SetTime(t);
-      while (auto e = host->Poll()) {
-        if (e->kind == TransportEvent::Kind::Received)
-          host->Send(e->link, Channel::Reliable, replies[i]);
-      }
-      client.Service(t);
-    }
+    Heard heard = AnswerWith(replies[i]);
     ASSERT_EQ(heard.causes.size(), 1u);
     EXPECT_EQ(heard.causes[0], DisconnectCause::ProtocolError);
-    EXPECT_FALSE(client.IsConnected());
+  }
+}
+
+// A message the client does not take (an id that is not in the table, or one only a
+// client sends) is refused with ProtocolError, and the client's log names it.
+TEST(RoomClientDistrust, UnknownAndMisdirectedMessagesAreNamedInTheLog) {
+  struct Case {
+    Bytes reply;
+    std::string logged;
+  };
+  std::vector<Case> cases = {
+      {{0x91, 0xcc, 0xc8}, "malformed message: unknown message id 200"},
+      {{0x91, 0x55}, "malformed message: unknown message id 85"},  // the next free server id
+      {{0x91, 0x18}, "malformed message: unknown message id 24"},
+      {Encode(Hello{}), "unexpected message Hello, which only a client sends"},
+      {Encode(SetRoomFlags{false, true}),
+       "unexpected message SetRoomFlags, which only a client sends"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    Heard heard = AnswerWith(c.reply);
+    ASSERT_EQ(heard.causes, std::vector<DisconnectCause>{DisconnectCause::ProtocolError});
+    ASSERT_EQ(heard.log.size(), 1u);
+    EXPECT_EQ(heard.log[0],
+              "room client: the connection to sim://bad ends: ProtocolError: " + c.logged);
   }
 }
 
