@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "apps/egress-levelcheck/LevelCheck.h"
-#include "apps/egress-levelcheck/LevelRules.h"
+#include "core/LevelTable.h"
 #include "platform/math/Vector3.h"
 
 namespace egress {
@@ -32,7 +32,7 @@ struct Place {
 struct CheckState {
   App& app;
   LevelReport& report;
-  const LevelRules& rules;
+  const core::LevelRow& rules;  // the level table's row of the scene
   int sceneHandle = 0;
   world::ReferenceHolder* registry = nullptr;
   std::vector<Place> starts;   // spawn areas and the waiting area
@@ -44,6 +44,10 @@ struct CheckState {
   // An object of the scene by path, active or not; null when there is none.
   GameObject* Find(const std::string& path) const;
 };
+
+// An object of a loaded scene by path ("Marks/Keypad"), active or not; null when there is
+// none.
+GameObject* FindInScene(App& app, int sceneHandle, const std::string& path);
 
 void CheckRegistry(CheckState& state);
 void CheckLevelObjects(CheckState& state);

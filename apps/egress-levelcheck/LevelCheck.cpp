@@ -8,7 +8,7 @@
 
 namespace egress::levelcheck {
 
-GameObject* CheckState::Find(const std::string& path) const {
+GameObject* FindInScene(App& app, int sceneHandle, const std::string& path) {
   size_t slash = path.find('/');
   std::string top = path.substr(0, slash);
   for (GameObject* root : app.RootObjects(sceneHandle)) {
@@ -17,6 +17,10 @@ GameObject* CheckState::Find(const std::string& path) const {
     if (Transform* t = root->transform().Find(path.substr(slash + 1))) return &t->gameObject();
   }
   return nullptr;
+}
+
+GameObject* CheckState::Find(const std::string& path) const {
+  return FindInScene(app, sceneHandle, path);
 }
 
 namespace {
@@ -47,13 +51,14 @@ LevelReport CheckLevel(App& app, const std::string& scene) {
   App::Scope scope(app);
   LevelReport report;
   report.scene = scene;
-  std::optional<LevelRules> rules = RulesFor(scene);
-  if (!rules) {
-    report.problems.push_back(scene + ": not a level scene (no rules for it)");
+  const core::LevelRow* row = core::LevelTable::Of(app).Find(scene);
+  if (row == nullptr || row->isMenu) {
+    report.problems.push_back(scene +
+                              ": not a level scene (the level table has no level row for it)");
     return report;
   }
   if (!Load(app, scene, report)) return report;
-  CheckState state{app, report, *rules, app.scenes().GetActiveScene().handle, nullptr, {}, {}};
+  CheckState state{app, report, *row, app.scenes().GetActiveScene().handle, nullptr, {}, {}};
   report.objects = app.ObjectCount();
   CheckRegistry(state);
   CheckLevelObjects(state);
@@ -70,8 +75,9 @@ LevelReport CheckLevelFile(App& app, const std::filesystem::path& file) {
   return CheckLevel(app, scene);
 }
 
-bool IsLevel(const std::string& scene) {
-  return RulesFor(scene).has_value();
+bool IsLevel(App& app, const std::string& scene) {
+  const core::LevelRow* row = core::LevelTable::Of(app).Find(scene);
+  return row != nullptr && !row->isMenu;
 }
 
 std::string Describe(const LevelReport& r) {

@@ -40,8 +40,8 @@ LevelReport CheckLevel(App& app, const std::string& scene);
 // The same for a scene file, wherever it lives: that file is loaded under its own name,
 // with the device's build list, templates and materials.
 LevelReport CheckLevelFile(App& app, const std::filesystem::path& file);
-// Whether a scene is a level, with rules to check it by.
-bool IsLevel(const std::string& scene);
+// Whether the device's level table has a level row for a scene, to check it by.
+bool IsLevel(App& app, const std::string& scene);
 // What a sound level showed: "loaded with its nav mesh in 12 ms; 707 objects, ...".
 std::string Describe(const LevelReport& report);
 

@@ -20,7 +20,8 @@ Vector3 CenterOf(const physics::BoxCollider& box) {
   return box.Placed().Center();
 }
 
-// The areas players start in: the spawn areas of the rules' number and the waiting area.
+// The areas players start in: the spawn areas of the level table's number and the waiting
+// area.
 void CheckStarts(CheckState& state, const world::ReferenceHolder& r, const std::string& where) {
   if (static_cast<int>(r.SpawnAreas.size()) != state.rules.spawnAreas)
     state.Problem(where, "has " + std::to_string(r.SpawnAreas.size()) +

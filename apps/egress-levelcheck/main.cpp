@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
   cli.add_option("files", files, "Level scene files (levels/NAME.json)")
       ->required()
       ->check(CLI::ExistingFile);
+  std::filesystem::path levels;
+  cli.add_option("--levels", levels,
+                 "Folder of the build list, templates/, the material and the level table "
+                 "(default: the file's)")
+      ->check(CLI::ExistingDirectory);
   cli.add_flag("-q,--quiet", quiet, "Print problems only");
   if (std::optional<int> status = egress::cli::Parse(cli, argc, argv)) return *status;
 
@@ -24,8 +29,9 @@ int main(int argc, char** argv) {
   for (const auto& file : files) {
     egress::AppOptions options;
     options.name = "levelcheck";
-    // The scene's own folder holds its build list, templates and material table.
-    options.levelsDirectory = std::filesystem::absolute(file).parent_path();
+    // The scene's own folder holds its build list, templates, material and level table.
+    options.levelsDirectory =
+        levels.empty() ? std::filesystem::absolute(file).parent_path() : levels;
     options.dataDirectory = std::filesystem::temp_directory_path() / "egress-levelcheck";
     options.randomSeed = 1;
     options.echoLog = egress::Log::ForcedOnByEnvironment();

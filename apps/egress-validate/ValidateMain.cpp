@@ -7,6 +7,7 @@
 
 #include "apps/cli/CommandLine.h"
 #include "apps/egress-levelcheck/LevelCheck.h"
+#include "apps/egress-levelcheck/LevelTableCheck.h"
 #include "core/LevelTable.h"
 #include "platform/engine/App.h"
 #include "platform/engine/SceneValidator.h"
@@ -70,11 +71,13 @@ Checked CheckMaterials(const std::filesystem::path& file) {
   return c;
 }
 
-// The level table, read as the game reads it: a table with any fault holds no level.
-Checked CheckLevelTable(const std::filesystem::path& file) {
+// The level table, read as the game reads it (a table with any fault holds no level),
+// then held against the build list and the scenes of its folder.
+Checked CheckLevelTable(App& app, const std::filesystem::path& file) {
   Checked c;
   egress::core::LevelTable table = egress::core::LevelTable::Read(file);
-  c.problems = table.problems();
+  c.problems = table.ok() ? egress::levelcheck::CheckLevelTable(app, table, file.string())
+                          : table.problems();
   c.summary = std::to_string(table.rows().size()) + " scenes, " +
               std::to_string(table.levelNumbers().size()) + " level numbers";
   return c;
@@ -88,7 +91,7 @@ Checked CheckScene(App& app, const std::filesystem::path& file, bool deep) {
     c.problems.push_back(p.Text());
   const std::string scene = file.stem().string();
   if (!deep || !c.problems.empty() || file.parent_path().filename() == "templates" ||
-      !egress::levelcheck::IsLevel(scene))
+      !egress::levelcheck::IsLevel(app, scene))
     return c;
   egress::levelcheck::LevelReport report =
       egress::levelcheck::CheckLevelFile(app, std::filesystem::absolute(file));
@@ -142,7 +145,7 @@ int ValidateMain(int argc, char** argv) {
     else if (name == "materials.json")
       checked = CheckMaterials(file);
     else if (name == "levels.json")
-      checked = CheckLevelTable(file);
+      checked = CheckLevelTable(app, file);
     else
       checked = CheckScene(app, file, deep);
     for (const auto& p : checked.problems)

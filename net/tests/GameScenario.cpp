@@ -5,13 +5,6 @@
 
 namespace egress::net::testing {
 
-void CopyGameLevelTable(const std::filesystem::path& levels) {
-  std::filesystem::create_directories(levels);
-  std::filesystem::copy_file(std::filesystem::path(EGRESS_SOURCE_DIR) / "levels" / "levels.json",
-                             levels / "levels.json",
-                             std::filesystem::copy_options::overwrite_existing);
-}
-
 GameScenario::GameScenario(double latencySeconds,
                            const std::function<void(roomserver::ServerConfig&)>& configure)
     : net_(5), latency_(latencySeconds) {
@@ -22,7 +15,7 @@ GameScenario::GameScenario(double latencySeconds,
   server_ = std::make_unique<roomserver::RoomServer>(config, *serverSide_);
   net_.SetDefaultConditions({latencySeconds, 0, 0});
   // A test that needs another table writes over this one.
-  CopyGameLevelTable(dir_.path() / "levels");
+  dir_.Write("levels/levels.json", egress::testing::SourceFile("levels/levels.json"));
 }
 
 GameScenario::~GameScenario() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,10 +13,6 @@
 #include "platform/services/Analytics.h"
 
 namespace egress::net::testing {
-
-// Puts the game's own level table (levels/levels.json of the source tree) into a levels
-// folder of a test.
-void CopyGameLevelTable(const std::filesystem::path& levels);
 
 // Several player devices on one in-process room server, stepped together on a virtual
 // clock, each with its analytics recorded and, unless it is a fresh install, with network

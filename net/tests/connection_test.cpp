@@ -2,8 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "net/ConnectionHandler.h"
@@ -116,8 +114,7 @@ TEST(Regions, IndexZeroLetsTheServicePickAndTheOthersNameTheirRegion) {
 // The level a number plays and the ranges a new room draws from are the level table's:
 // a table that sends 5 to "ElectricalStation" and fixes "EndCode" changes both.
 TEST_F(Connection, TheLevelTableSaysWhatANumberPlaysAndWhatARoomDraws) {
-  std::ifstream in(std::filesystem::path(EGRESS_SOURCE_DIR) / "levels" / "levels.json");
-  std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string table = egress::testing::SourceFile("levels/levels.json");
   for (auto [from, to] :
        {std::pair<std::string, std::string>{R"({"number": 5, "scene": "Poolrooms"})",
                                             R"({"number": 5, "scene": "ElectricalStation"})"},

@@ -10,7 +10,6 @@
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "net/ConnectionHandler.h"
-#include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/room/RoomService.h"
@@ -31,7 +30,7 @@ class OverUdp : public ::testing::Test {
     dir.Write("levels/StartMenu.json", StartMenu);
     dir.Write("levels/Level0.json", Level0);
     dir.Write("levels/templates/PlayerAvatar.json", Avatar);
-    CopyGameLevelTable(dir.path() / "levels");
+    dir.Write("levels/levels.json", egress::testing::SourceFile("levels/levels.json"));
     for (int attempt = 0; attempt < 3 && !server; ++attempt) {
       server = std::make_unique<server::testing::ServerProcess>(std::vector<std::string>{});
       std::this_thread::sleep_for(std::chrono::milliseconds(150));

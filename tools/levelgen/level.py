@@ -10,6 +10,7 @@ import math
 import random
 import re
 
+import leveltable
 from furniture import turn, turn_size
 from plan import AGENT_H, DOOR_H, FLOOR_T, WALL_T
 from sceneio import Obj, scene_text
@@ -422,6 +423,7 @@ class Level:
             view += 1
 
     def scene(self):
+        leveltable.check(self)
         self._item_views()
         self._geometry()
         self._lamps()

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes every level scene, template, the build list and the material table to levels/,
-or, with --check, tells whether the files there are exactly what it would write.
+or, with --check, tells whether the files there are exactly what it would write. The level
+table levels/levels.json is read, never written: it gives the build order and each level's
+exits, spawn areas, way out, enemies and menu button.
 
     python3 tools/levelgen/levelgen.py            # write levels/
     python3 tools/levelgen/levelgen.py --check    # exit 1 and name each file that differs
@@ -18,25 +20,39 @@ sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import levels_a  # noqa: E402
+import leveltable  # noqa: E402
 import levels_b  # noqa: E402
 from materials import materials_text  # noqa: E402
 from startmenu import start_menu_text  # noqa: E402
 from templates import templates  # noqa: E402
 
-# Scene index and name; the order is the game's build list.
-BUILD_LIST = [
-    ("StartMenu", start_menu_text),
-    ("Level0", levels_a.level0),
-    ("Level!", levels_a.level1),
-    ("ElectricalStation", levels_a.electrical_station),
-    ("AbandonedOffice", levels_a.abandoned_office),
-    ("CaveSystem", levels_a.cave_system),
-    ("Poolrooms", levels_b.poolrooms),
-    ("LevelFun", levels_b.level_fun),
-    ("KittysHouse", levels_b.kittys_house),
-    ("LevelEnd", levels_b.level_end),
-    ("Tutorial", levels_b.tutorial),
-]
+# What makes each scene; the level table (levels/levels.json) gives their order.
+MAKERS = {
+    "StartMenu": start_menu_text,
+    "Level0": levels_a.level0,
+    "Level!": levels_a.level1,
+    "ElectricalStation": levels_a.electrical_station,
+    "AbandonedOffice": levels_a.abandoned_office,
+    "CaveSystem": levels_a.cave_system,
+    "Poolrooms": levels_b.poolrooms,
+    "LevelFun": levels_b.level_fun,
+    "KittysHouse": levels_b.kittys_house,
+    "LevelEnd": levels_b.level_end,
+    "Tutorial": levels_b.tutorial,
+}
+
+
+def build_list():
+    """Scene name and maker in build order, as the level table has them."""
+    names = leveltable.scenes()
+    unmade = [n for n in names if n not in MAKERS]
+    unlisted = [n for n in MAKERS if n not in names]
+    if unmade or unlisted:
+        raise leveltable.LevelTableError(
+            f"{leveltable.PATH}: " + "; ".join(
+                [f'nothing makes the scene "{n}"' for n in unmade] +
+                [f'"{n}" has no row' for n in unlisted]))
+    return [(n, MAKERS[n]) for n in names]
 
 # The version of the build list's format the engine reads; the file names it in "format".
 BUILD_LIST_FORMAT = 1
@@ -47,9 +63,10 @@ GENERATED_DIRS = ("", "templates")
 
 def files(only=None):
     """Relative path -> text of every file the tool writes."""
-    out = {"build_list.json": json.dumps({"format": BUILD_LIST_FORMAT, "scenes": [n for n, _ in BUILD_LIST]}, indent=2) + "\n",
+    order = build_list()
+    out = {"build_list.json": json.dumps({"format": BUILD_LIST_FORMAT, "scenes": [n for n, _ in order]}, indent=2) + "\n",
            "materials.json": materials_text()}
-    for name, make in BUILD_LIST:
+    for name, make in order:
         if only is None or name in only:
             out[f"{name}.json"] = make()
     for name, text in templates().items():
@@ -113,10 +130,14 @@ def main(argv=None):
     levels = os.path.normpath(args.levels)
     if args.check and args.only:
         parser.error("--check compares every file; it takes no --only")
-    unknown = set(args.only or ()) - {n for n, _ in BUILD_LIST}
+    unknown = set(args.only or ()) - set(MAKERS)
     if unknown:
         parser.error(f"no scene named {', '.join(sorted(unknown))} in the build list")
-    wanted = files(args.only)
+    try:
+        wanted = files(args.only)
+    except leveltable.LevelTableError as e:
+        print(f"levelgen: {e}", file=sys.stderr)
+        return 1
     if args.check:
         problems = check(levels, wanted)
         for p in problems:

@@ -2,6 +2,8 @@
 
 import random
 
+import leveltable
+
 from furniture import Piece
 from common import (Level, area_in, choose_exits, everyday_marks, furnish_all, rooms_of, scatter,
                     spread_areas, wait_door)
@@ -25,7 +27,7 @@ def level0():
     p.partition(rng, ROOM_SIZES, "room", "Room")
     p.connect(rng, loops=0.45, door_share=0.3, skip=[waiting])
     wait_door(p, rng, waiting)
-    exits = choose_exits(p, rng, 2, [p.cell_center(1, 1)])
+    exits = choose_exits(p, rng, leveltable.exits("Level0"), [p.cell_center(1, 1)])
     lv = Level("Level0", p, 1002, waiting, exits)
     lv.waiting()
     # Players start far from the exit the room opens: spawn area i goes with exit i.
@@ -36,7 +38,7 @@ def level0():
                  [a.position[::2] for a in lv.spawn_areas], 2.5, 2.5)
     furnish_all(lv, {})
     rooms = rooms_of(lv)
-    everyday_marks(lv, rooms, stones=10, coins=16, enemies=["Bacteria"])
+    everyday_marks(lv, rooms, stones=10, coins=16, enemies=leveltable.enemies("Level0"))
     scatter(lv, "JunkSpawner", 10, rooms)
     scatter(lv, "JawTrap", 8, rooms_of(lv, "room"))
     return lv.scene()
@@ -54,7 +56,7 @@ def level1():
     p.partition(rng, sizes, "corridor", "Corridor")
     p.connect(rng, loops=0.3, door_share=0.15, skip=[waiting])
     wait_door(p, rng, waiting)
-    exits = choose_exits(p, rng, 22, [p.cell_center(1, 1)])
+    exits = choose_exits(p, rng, leveltable.exits("Level!"), [p.cell_center(1, 1)])
     lv = Level("Level!", p, 2002, waiting, exits)
     lv.waiting(3, 3)
     big = rooms_of(lv, "junction")
@@ -65,7 +67,7 @@ def level1():
     staircase(lv, stairs)
     furnish_all(lv, {})
     rooms = rooms_of(lv)
-    everyday_marks(lv, rooms, stones=8, coins=12, enemies=["Bacteria", "SkinStealer"])
+    everyday_marks(lv, rooms, stones=8, coins=12, enemies=leveltable.enemies("Level!"))
     return lv.scene()
 
 
@@ -111,7 +113,7 @@ def electrical_station():
             r.kind = "corridor"
     p.connect(rng, loops=0.35, door_share=0.55, skip=[waiting])
     wait_door(p, rng, waiting)
-    exits = choose_exits(p, rng, 2, [p.cell_center(1, 1)])
+    exits = choose_exits(p, rng, leveltable.exits("ElectricalStation"), [p.cell_center(1, 1)])
     lv = Level("ElectricalStation", p, 3002, waiting, exits)
     lv.waiting()
     area_in(lv, lv.spawn_area, [hall, yard] + rooms_of(lv, "storage"), 3.5, 3.5)
@@ -141,7 +143,7 @@ def electrical_station():
     rooms = rooms_of(lv)
     scatter(lv, "Fuse", 3, [r for r in rooms if r not in (fuses, hall)], y=0.05, half=0.25)
     lv.floor_mark("Fuel", lv.spread_rooms(rooms, 1, [lv.space(generator).center()])[0], y=0.05)
-    everyday_marks(lv, rooms, stones=8, coins=12, enemies=["SkinStealer"])
+    everyday_marks(lv, rooms, stones=8, coins=12, enemies=leveltable.enemies("ElectricalStation"))
     return lv.scene()
 
 
@@ -196,7 +198,7 @@ def abandoned_office():
     for ammo, count in (("PistolAmmo", 4), ("AssaultRifleAmmo", 3), ("ShotgunAmmo", 3),
                         ("MedKit", 4), ("Battery", 5)):
         scatter(lv, ammo, count, rooms, y=0.1, half=0.25)
-    everyday_marks(lv, rooms, stones=8, coins=12, enemies=["SkinStealer"])
+    everyday_marks(lv, rooms, stones=8, coins=12, enemies=leveltable.enemies("AbandonedOffice"))
     return lv.scene()
 
 
@@ -222,7 +224,7 @@ def cave_system():
     p.prune(waiting)
     p.connect(rng, loops=0.25, door_share=0.1, skip=[waiting])
     wait_door(p, rng, waiting)
-    exits = choose_exits(p, rng, 2, [p.cell_center(1, 1)])
+    exits = choose_exits(p, rng, leveltable.exits("CaveSystem"), [p.cell_center(1, 1)])
     lv = Level("CaveSystem", p, 5002, waiting, exits)
     lv.lamp_spacing = 3
     lv.waiting()
@@ -245,5 +247,5 @@ def cave_system():
                                                     [lv.space(camp).center()])[0], y=0.3)
     key.comp("KeyType", key="IronKey")
     scatter(lv, "FallingProp", 4, rooms_of(lv, "cave"), y=3.2, half=0.5)
-    everyday_marks(lv, rooms, stones=10, coins=12, enemies=["Floaty"])
+    everyday_marks(lv, rooms, stones=10, coins=12, enemies=leveltable.enemies("CaveSystem"))
     return lv.scene()

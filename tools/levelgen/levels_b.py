@@ -2,6 +2,8 @@
 
 import random
 
+import leveltable
+
 import ui
 from furniture import Piece
 from common import (Level, area_in, choose_exits, everyday_marks, furnish_all, rooms_of, scatter,
@@ -34,7 +36,7 @@ def poolrooms():
                 "TileHall")
     p.connect(rng, loops=0.4, door_share=0.15, skip=[waiting])
     wait_door(p, rng, waiting)
-    exits = choose_exits(p, rng, 3, [p.cell_center(1, 1)])
+    exits = choose_exits(p, rng, leveltable.exits("Poolrooms"), [p.cell_center(1, 1)])
     lv = Level("Poolrooms", p, 6002, waiting, exits)
     lv.waiting()
     area_in(lv, lv.spawn_area, lv.spread_rooms(rooms_of(lv, "hall"), 8, [p.edge_center(exits[0])]),
@@ -57,7 +59,7 @@ def poolrooms():
     rooms = rooms_of(lv)
     for zone in scatter(lv, "StaminaZone", 4, rooms_of(lv, "hall", "changing"), half=1.1):
         zone.comp("BoxCollider", isTrigger=True, size=[2, 2, 2], center=[0, 1, 0])
-    everyday_marks(lv, rooms, stones=8, coins=12, enemies=["Floaty"])
+    everyday_marks(lv, rooms, stones=8, coins=12, enemies=leveltable.enemies("Poolrooms"))
     return lv.scene()
 
 
@@ -74,7 +76,7 @@ def level_fun():
     p.partition(rng, [(1, 2, 2), (2, 1, 2), (2, 2, 2), (1, 3, 1), (3, 1, 1)], "room", "Room")
     p.connect(rng, loops=0.35, door_share=0.4, skip=[waiting])
     wait_door(p, rng, waiting)
-    exits = choose_exits(p, rng, 2, [p.cell_center(1, 1)])
+    exits = choose_exits(p, rng, leveltable.exits("LevelFun"), [p.cell_center(1, 1)])
     lv = Level("LevelFun", p, 7002, waiting, exits)
     lv.waiting()
     lv.flicker = set()
@@ -101,7 +103,7 @@ def level_fun():
         lamp.comp("Light", lightType="Spot", intensity=2.0,
                   color=("#FF4080", "#40C0FF", "#FFD040")[k % 3], range=14, spotAngle=60)
     rooms = rooms_of(lv)
-    everyday_marks(lv, rooms, stones=8, coins=14, enemies=["PartyGoer"])
+    everyday_marks(lv, rooms, stones=8, coins=14, enemies=leveltable.enemies("LevelFun"))
     return lv.scene()
 
 
@@ -139,11 +141,10 @@ def kittys_house():
     furnish_all(lv, {})
     kitty = lv.floor_mark("Kitty", rooms["LivingRoom"], half=0.6)
     kitty.comp("BoxCollider", isTrigger=True, size=[1.2, 1, 1.2], center=[0, 0.5, 0])
-    lv.floor_mark("KittenSpawner", rooms["Hallway"], half=0.3)
     lv.floor_mark("ToySpawner", rooms["Hallway"], half=0.3)
     scatter(lv, "ToyPoint", 8, rooms_of(lv, "bedroom", "living", "dining", "kitchen", "garage"),
             y=0.1, half=0.3)
-    everyday_marks(lv, rooms_of(lv), stones=6, coins=10, enemies=[])
+    everyday_marks(lv, rooms_of(lv), stones=6, coins=10, enemies=leveltable.enemies("KittysHouse"))
     return lv.scene()
 
 
@@ -176,7 +177,7 @@ def level_end():
     furnish_all(lv, {})
     for k, room in enumerate(lv.spread_rooms(rooms_of(lv, "room"), 3, [lv.space(vault).center()])):
         lv.wall_mark(f"CodeDigit_{k}", room, y=1.8)
-    everyday_marks(lv, rooms_of(lv), stones=8, coins=12, enemies=["Bacteria"])
+    everyday_marks(lv, rooms_of(lv), stones=8, coins=12, enemies=leveltable.enemies("LevelEnd"))
     return lv.scene()
 
 
@@ -225,7 +226,7 @@ def tutorial():
                                                    position=(lift_x, 1.4, lift_z + 3.5))
     box(car, (2.4, 2.8, 0.2), t.Elevator)
     lv.extra.append(tutorial_screen())
-    everyday_marks(lv, rooms_of(lv), stones=4, coins=6, enemies=[])
+    everyday_marks(lv, rooms_of(lv), stones=4, coins=6, enemies=leveltable.enemies("Tutorial"))
     return lv.scene()
 
 

@@ -6,15 +6,12 @@ the other controllers (mode choice, name entry, level pages) go on the objects n
 them under "Menu" when they exist. Buttons that only switch panels are bound here.
 """
 
+import leveltable
 import ui
 from sceneio import Obj, scene_text
 
 REGIONS = ["recommended", "asia", "us", "eu", "sa", "ru", "jp"]
 MODES = ["Ghost", "Easy", "Normal", "Hard", "NightMare"]
-# Level buttons: the number each passes to the level choice, and its caption.
-LEVELS = [(4, "Level!"), (9, "Level 0"), (2, "Electrical Station"), (0, "Abandoned Office"),
-          (1, "Cave System"), (5, "Poolrooms"), (3, "Level Fun"), (6, "Kitty's House"),
-          (7, "Level End")]
 
 CENTER = ((0.5, 0.5), (0.5, 0.5))
 
@@ -93,12 +90,14 @@ def start_menu():
     back = ui.button(mp, "BackButton", "Back", ((0, 0), (0, 0)), (200, 90), (260, 90))
 
     levels = ui.panel(c, "LevelMenu", color="#101418F8", active=False)
+    # Level buttons: the number each passes to the level choice, and its caption.
+    buttons = leveltable.menu()
     per_panel = 5
     pages = []
-    for p in range((len(LEVELS) + per_panel - 1) // per_panel):
+    for p in range((len(buttons) + per_panel - 1) // per_panel):
         page = ui.group(levels, f"LevelPanel_{p + 1}", CENTER, size=(1600, 700), active=p == 0)
         pages.append(page)
-        for k, (number, caption) in enumerate(LEVELS[p * per_panel:(p + 1) * per_panel]):
+        for k, (number, caption) in enumerate(buttons[p * per_panel:(p + 1) * per_panel]):
             x = (k + 0.5) / per_panel
             b = ui.button(page, f"Level_{number}", caption, ((x, 0.5), (x, 0.5)), size=(280, 380))
             # The level number the button passes, as its own (hidden) label.

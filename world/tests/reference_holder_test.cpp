@@ -1,9 +1,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
 #include "net/RoomKeys.h"
@@ -52,8 +49,7 @@ class ReferenceHolderTest : public ::testing::Test {
 
   // The game's level table, or the same with one piece replaced.
   static std::string GameTable(const std::string& piece = "", const std::string& replacement = "") {
-    std::ifstream in(std::filesystem::path(EGRESS_SOURCE_DIR) / "levels" / "levels.json");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = egress::testing::SourceFile("levels/levels.json");
     if (piece.empty()) return text;
     size_t at = text.find(piece);
     EXPECT_NE(at, std::string::npos) << piece;

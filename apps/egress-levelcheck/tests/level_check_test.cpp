@@ -58,6 +58,8 @@ json Box(const std::string& name, std::vector<float> position, std::vector<float
 std::vector<std::string> Check(const json& doc) {
   egress::testing::TempDir dir;
   dir.Write("levels/Level0.json", doc.dump());
+  // The small level stands for the game's Level0, whose rules the game's table holds.
+  dir.Write("levels/levels.json", egress::testing::SourceFile("levels/levels.json"));
   App app(egress::testing::TestOptions(dir));
   return CheckLevel(app, "Level0").problems;
 }
@@ -172,13 +174,19 @@ TEST(LevelCheck, ABrokenFileIsReportedNotLoaded) {
   egress::testing::TempDir dir;
   dir.Write("levels/Level0.json", R"({"scene": "Level0", "objects": [{"name": "A", "components":
     [{"type": "BoxCollider", "size": "big"}]}]})");
+  dir.Write("levels/levels.json", egress::testing::SourceFile("levels/levels.json"));
   App app(egress::testing::TestOptions(dir));
   EXPECT_THAT(CheckLevel(app, "Level0").problems,
               ::testing::Contains(::testing::HasSubstr("the scene does not load")));
 }
 
+// The start menu has a row, but not a level's; a device without a table knows no level.
 TEST(LevelCheck, AScenePlayersDoNotPlayIsRefused) {
   egress::testing::TempDir dir;
+  App bare(egress::testing::TestOptions(dir));
+  EXPECT_THAT(CheckLevel(bare, "Level0").problems,
+              ::testing::ElementsAre(::testing::HasSubstr("not a level scene")));
+  dir.Write("levels/levels.json", egress::testing::SourceFile("levels/levels.json"));
   App app(egress::testing::TestOptions(dir));
   EXPECT_THAT(CheckLevel(app, "StartMenu").problems,
               ::testing::ElementsAre(::testing::HasSubstr("not a level scene")));

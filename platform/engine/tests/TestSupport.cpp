@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include "platform/engine/TemplateLibrary.h"
 
@@ -24,6 +25,13 @@ std::filesystem::path TempDir::Write(const std::string& relative, const std::str
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << text;
   return file;
+}
+
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(std::filesystem::path(EGRESS_SOURCE_DIR) / relative, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 AppOptions TestOptions(const TempDir& dir, std::string name) {

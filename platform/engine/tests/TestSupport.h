@@ -21,6 +21,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The text of a file of the source tree ("levels/levels.json", the game's level table).
+std::string SourceFile(const std::string& relative);
+
 // Options for a test device: its own data and levels folders, log captured.
 AppOptions TestOptions(const TempDir& dir, std::string name = "test");
 

@@ -14,7 +14,12 @@ TOOL = os.path.dirname(HERE)
 sys.dont_write_bytecode = True  # leave no caches in the source tree
 sys.path.insert(0, TOOL)
 
+import copy  # noqa: E402
+import json  # noqa: E402
+
 import levelgen  # noqa: E402
+import levels_a  # noqa: E402
+import leveltable  # noqa: E402
 from furniture import Piece  # noqa: E402
 from materials import THEMES  # noqa: E402
 from plan import DOOR_H, DOOR_W, WALL_T, Plan  # noqa: E402
@@ -109,6 +114,56 @@ class Determinism(unittest.TestCase):
             for rel in levelgen.files(only=scenes):
                 with open(os.path.join(a, rel), "rb") as fa, open(os.path.join(b, rel), "rb") as fb:
                     self.assertEqual(fa.read(), fb.read(), rel)
+
+
+class LevelTable(unittest.TestCase):
+    """The generator reads the level table; a level that would not match its row, or a
+    table it cannot read, stops it with the reason."""
+
+    def with_table(self, change):
+        """Runs the test on a copy of the table changed by `change`."""
+        saved = leveltable._table
+        table = copy.deepcopy(leveltable.table())
+        change(table)
+        leveltable._table = table
+        self.addCleanup(setattr, leveltable, "_table", saved)
+
+    @staticmethod
+    def row(table, scene):
+        return next(r for r in table["scenes"] if r["scene"] == scene)
+
+    def test_a_level_that_drifts_from_its_row_is_refused(self):
+        cases = [
+            ("Level0", levels_a.level0,
+             lambda t: self.row(t, "Level0")["spawnAreas"].update(count=1),
+             "Level0 drifted from the level table: 2 spawn areas, the table 1"),
+            ("AbandonedOffice", levels_a.abandoned_office,
+             lambda t: self.row(t, "AbandonedOffice")["end"].update(object="Marks/Safe"),
+             "AbandonedOffice drifted from the level table: no Marks/Safe, its way out"),
+        ]
+        for scene, make, change, message in cases:
+            with self.subTest(scene):
+                self.with_table(change)
+                with self.assertRaises(leveltable.LevelTableError) as caught:
+                    make()
+                self.assertIn(message, str(caught.exception))
+
+    def test_the_build_list_follows_the_table_and_every_row_needs_a_maker(self):
+        self.with_table(lambda t: t["scenes"].append(
+            {"buildIndex": 11, "scene": "Attic", "kind": "level"}))
+        with self.assertRaises(leveltable.LevelTableError) as caught:
+            levelgen.build_list()
+        self.assertIn('nothing makes the scene "Attic"', str(caught.exception))
+
+    def test_a_newer_table_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "levels.json")
+            with open(path, "w", encoding="utf-8") as f:
+                json.dump({"format": leveltable.FORMAT + 1, "scenes": [], "menu": []}, f)
+            with self.assertRaises(leveltable.LevelTableError) as caught:
+                leveltable.load(path)
+            self.assertIn(f"format {leveltable.FORMAT + 1} is newer than this generator reads",
+                          str(caught.exception))
 
 
 def small_plan():
