@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/GameManager.h"
+#include "core/LevelTable.h"
 #include "core/PreferenceKeys.h"
 #include "core/RemoteConfigInitializer.h"
-#include "net/RoomKeys.h"
 #include "platform/engine/App.h"
 #include "platform/input/Input.h"
 #include "platform/nav/NavigationWorld.h"
@@ -34,19 +34,21 @@ float FlatDistance(Vector3 a, Vector3 b) {
   return std::hypot(a.x - b.x, a.z - b.z);
 }
 
-// The exits a level shows: the entries under its top-level object "Exits", in order;
-// the room property its build index names picks the open one.
-const char* ExitKeyOf(int buildIndex) {
-  if (buildIndex == 2) return net::roomkeys::ExitLevel1;
-  if (buildIndex == 6) return net::roomkeys::ExitLevelPoolRooms;
-  return net::roomkeys::ExitLevel0;
-}
-
-bool OpenExit(App& app, Vector3& out) {
+// The way out of the level, as its row of the level table says: the exit entry (under
+// the top-level object "Exits", in order) that the row's room property opens, or the
+// object players reach to leave (the keypad, the kitty, the scanner).
+bool WayOut(App& app, Vector3& out) {
+  const core::LevelRow* row = core::LevelTable::Of(app).Find(app.scenes().GetActiveScene().name);
+  if (row == nullptr) return false;
+  if (!row->endObject.empty()) {
+    GameObject* end = app.Find(row->endObject);
+    if (end) out = end->transform().position();
+    return end != nullptr;
+  }
   GameObject* exits = app.Find("Exits");
   auto* gm = app.FindObjectOfType<core::GameManager>();
-  if (!exits || !gm) return false;
-  int index = gm->GetRoomPropertyInt(ExitKeyOf(app.scenes().GetActiveScene().buildIndex));
+  if (!exits || !gm || row->exitProperty.empty()) return false;
+  int index = gm->GetRoomPropertyInt(row->exitProperty);
   if (index < 0 || index >= exits->transform().childCount()) return false;
   out = exits->transform().GetChild(index)->position();
   return true;
@@ -356,7 +358,7 @@ void BotBrain::Observe() {
 void BotBrain::PlanGoals() {
   goals_.clear();
   Vector3 exit;
-  if (OpenExit(app_, exit)) goals_.push_back(exit);
+  if (WayOut(app_, exit)) goals_.push_back(exit);
   firstWayPoint_ = goals_.size();
   if (auto* holder = app_.FindObjectOfType<world::ReferenceHolder>())
     for (const auto& w : holder->wayPoints)

@@ -37,10 +37,10 @@ struct BotSettings {
 // by clicking menu buttons, typing and pushing the movement axes. It writes nothing a
 // player could not. Once the start menu has its remote configuration (or has given up on
 // it) it goes online through the menu, picks the level and asks for a random room; in the
-// level it waits out the countdown, then walks the nav mesh to the open exit and on
-// between the way points. When the game gets stuck on the way (no server, a refusal, a
-// region the server does not serve) it gives up and says why. Think() once before each
-// frame.
+// level it waits out the countdown, then walks the nav mesh to the way out (the open exit,
+// or the keypad, kitty or scanner a level is left at) and on between the way points. When
+// the game gets stuck on the way (no server, a refusal, a region the server does not serve)
+// it gives up and says why. Think() once before each frame.
 class BotBrain {
  public:
   BotBrain(App& app, BotSettings settings);
@@ -54,7 +54,7 @@ class BotBrain {
   const std::string& name() const { return settings_.name; }
   // Placed in the level (out of the waiting area) at least once.
   bool reachedLevel() const { return reachedLevel_; }
-  // Goals walked to: the exit, then way points.
+  // Goals walked to: the way out, then way points.
   int positionsReached() const { return reached_; }
   // Metres its avatar has walked over the ground since it was placed in the level.
   float metresWalked() const { return walked_; }
@@ -114,7 +114,7 @@ class BotBrain {
   std::string levelReached_;
 
   // Walking.
-  std::vector<Vector3> goals_;  // the exit (when the level shows one), then way points
+  std::vector<Vector3> goals_;  // the way out (when the level shows one), then way points
   size_t goal_ = 0;
   bool wayPointsOnly_ = false;  // once the exit is reached: only the way points
   size_t firstWayPoint_ = 0;

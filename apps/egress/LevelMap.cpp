@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "core/LevelTable.h"
 #include "platform/engine/App.h"
 #include "platform/map/MapCanvas.h"
 #include "platform/nav/NavigationWorld.h"
@@ -152,10 +153,6 @@ void Cross(MapCanvas& c, int x, int y, Rgba colour) {
   c.Line(x - 4, y + 4, x + 4, y - 4, colour, 2);
 }
 
-bool StartsWith(const std::string& s, const char* prefix) {
-  return s.rfind(prefix, 0) == 0;
-}
-
 // Objects the registry names; the rest of the named points are exits or marked places.
 struct Registry {
   std::set<const GameObject*> known;
@@ -177,6 +174,26 @@ void NavAndDoors(MapCanvas& c, const Plan& p, const Occupancy& walls,
     }
 }
 
+// The way out as the level table has it: each entry under "Exits", shut ones too, with the
+// value of the room property that opens it, or the object the level is left at. What it
+// draws is known to the registry, so that it is not drawn again as a marked place.
+void WayOut(MapCanvas& c, const Plan& p, App& app, const core::LevelRow& row, Registry& reg) {
+  auto mark = [&](const GameObject& o, const std::string& label) {
+    Vector3 at = o.transform().position();
+    c.FillRect(p.X(at.x) - 6, p.Y(at.z) - 6, p.X(at.x) + 6, p.Y(at.z) + 6, Exit);
+    Label(c, p.X(at.x) + 8, p.Y(at.z) - 6, label);
+    reg.known.insert(&o);
+  };
+  for (GameObject* root : app.RootObjects(app.scenes().GetActiveScene().handle)) {
+    if (root->name() != "Exits" || row.exitProperty.empty()) continue;
+    int value = 0;
+    for (GameObject* entry : root->children())
+      mark(*entry, row.exitProperty + " " + std::to_string(value++));
+  }
+  if (GameObject* end = row.endObject.empty() ? nullptr : app.Find(row.endObject))
+    mark(*end, end->name() + (row.passCode.empty() ? "" : " (" + row.passCode + ")"));
+}
+
 void Points(MapCanvas& c, const Plan& p, App& app, const Registry& reg) {
   if (reg.holder) {
     for (const auto& w : reg.holder->wayPoints)
@@ -189,15 +206,12 @@ void Points(MapCanvas& c, const Plan& p, App& app, const Registry& reg) {
       c.FillDisc(p.X(at.x), p.Y(at.z), 7, EnemySpawn);
     }
   }
-  // Exits and marked places: named objects without components of their own.
+  // Marked places: named objects without components of their own.
   std::function<void(GameObject&)> visit = [&](GameObject& o) {
     if (!o.activeInHierarchy()) return;
     Vector3 at = o.transform().position();
     bool bare = o.Components().empty() && o.children().empty();
-    if (StartsWith(o.name(), "Exit") && !reg.known.count(&o) && o.children().empty()) {
-      c.FillRect(p.X(at.x) - 6, p.Y(at.z) - 6, p.X(at.x) + 6, p.Y(at.z) + 6, Exit);
-      Label(c, p.X(at.x) + 8, p.Y(at.z) - 6, o.name());
-    } else if (bare && !reg.known.count(&o) && o.transform().parent() != nullptr) {
+    if (bare && !reg.known.count(&o) && o.transform().parent() != nullptr) {
       Cross(c, p.X(at.x), p.Y(at.z), Place);
       Label(c, p.X(at.x) + 7, p.Y(at.z) - 5, o.name());
     }
@@ -238,7 +252,7 @@ void Legend(MapCanvas& c) {
                            {Trigger, "other trigger volume", 0},
                            {WayPoint, "way point", 1},
                            {EnemySpawn, "enemy spawn point", 1},
-                           {Exit, "exit entry", 0},
+                           {Exit, "way out (exit: its number)", 0},
                            {Place, "marked place (named)", 2}};
   int x = c.width() - MapLayout::LegendWidth + 10;
   int y = MapLayout::HeaderHeight + MapLayout::Margin;
@@ -320,6 +334,8 @@ MapResult DrawLevelMap(App& app, const std::string& sceneName, const std::filesy
     plan.maxZ = std::max(plan.maxZ, s.bounds.Max().z);
   }
   result.extentX = plan.maxX - plan.minX;
+  result.minX = plan.minX;
+  result.maxZ = plan.maxZ;
   result.extentZ = plan.maxZ - plan.minZ;
   result.width = static_cast<int>(std::lround(result.extentX * plan.ppm)) + 2 * MapLayout::Margin +
                  MapLayout::LegendWidth;
@@ -365,6 +381,9 @@ MapResult DrawLevelMap(App& app, const std::string& sceneName, const std::filesy
       Area(canvas, plan, a.Get(), Spawn);
     Area(canvas, plan, reg.holder->WaitingArea.Get(), Waiting);
   }
+  if (const core::LevelRow* row =
+          core::LevelTable::Of(app).Find(app.scenes().GetActiveScene().name))
+    WayOut(canvas, plan, app, *row, reg);
   Points(canvas, plan, app, reg);
   Header(canvas, plan, sceneName);
   Legend(canvas);

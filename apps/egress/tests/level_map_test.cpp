@@ -77,6 +77,37 @@ TEST(LevelMap, ThePictureFollowsTheLevelAndTheScale) {
   }
 }
 
+// The level table says how a level is left: each of the 22 exit entries of "Level!", shut
+// until a room opens one, and the keypad of "AbandonedOffice" are drawn as a way out.
+TEST(LevelMap, TheWayOutIsDrawnAsTheLevelTableHasIt) {
+  const std::array<int, 3> wayOut{40, 255, 110};
+  struct Case {
+    const char* scene;
+    size_t ways;
+  } cases[] = {{"Level!", 22}, {"AbandonedOffice", 1}};
+  for (const Case& c : cases) {
+    egress::testing::TempDir dir;
+    AppOptions options = egress::testing::TestOptions(dir, "map");
+    options.levelsDirectory = std::filesystem::path(EGRESS_SOURCE_DIR) / "levels";
+    App app(options);
+    MapOptions mapOptions;
+    MapResult r = DrawLevelMap(app, c.scene, dir.path() / "map.png", mapOptions);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    std::vector<Vector3> ways;
+    for (GameObject* root : app.RootObjects(app.scenes().GetActiveScene().handle))
+      if (root->name() == "Exits")
+        for (GameObject* entry : root->children())
+          ways.push_back(entry->transform().position());
+    if (GameObject* keypad = app.Find("Marks/Keypad"))
+      ways.push_back(keypad->transform().position());
+    ASSERT_EQ(ways.size(), c.ways) << c.scene;
+    Picture pic = Read(dir.path() / "map.png");
+    for (Vector3 at : ways)
+      EXPECT_EQ(pic.At(at.x, at.z, mapOptions.pixelsPerMetre, r.minX, r.maxZ), wayOut)
+          << c.scene << " at " << at.x << ", " << at.z;
+  }
+}
+
 TEST(LevelMap, AMissingSceneIsNamed) {
   egress::testing::TempDir dir;
   AppOptions options = egress::testing::TestOptions(dir, "map");
