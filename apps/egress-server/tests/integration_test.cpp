@@ -487,8 +487,16 @@ TEST_F(Integration, HandshakeFloodLeavesRoomForNewPlayers) {
       3));
   PumpFor(2.5);  // the flood's half-open handshakes time out meanwhile (2 s)
   kill(server->Pid(), SIGUSR1);
-  PumpFor(0.3);
-  std::string text = ReadFile(output);
+  // The status line comes when the server next looks at its signals; a loaded machine may
+  // take a while.
+  std::string text;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        text = ReadFile(output);
+        return text.find("\"handshakeTimeoutMs\":", text.rfind("status ") + 1) != std::string::npos;
+      },
+      10))
+      << text;
   EXPECT_NE(text.find("bound maxPendingPerAddress: "), std::string::npos) << text;
   EXPECT_NE(text.find("the latest from 127.0.0.2"), std::string::npos);
   auto status = text.rfind("status ");
