@@ -20,28 +20,118 @@ if(EGRESS_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Our own libraries are shared libraries: components register themselves with the scene
-# loader from static initialisers in their own files, which a static link would drop when
-# nothing else names them. Every library we link is loaded, named or not, and calls inside
-# a library bind locally.
-add_link_options(-Wl,--no-as-needed)
+# Our own libraries are shared libraries by default; -DBUILD_SHARED_LIBS=OFF makes them
+# static archives (the phone builds link statically). Components register themselves with
+# the scene loader and the UI from static initialisers in their own files, which nothing
+# else names: a static link would drop such an object file, and its registration with it.
+# So in a static build every link to one of our libraries takes the whole archive, and in
+# a shared build every library we link is loaded, named or not. Calls inside a shared
+# library bind locally.
+option(BUILD_SHARED_LIBS "Build our own libraries as shared libraries" ON)
+if(BUILD_SHARED_LIBS)
+  add_link_options(-Wl,--no-as-needed)
+endif()
+
+# egress_wrap_deps(OUT libs...): the link items for libs. Every edge to one of our
+# libraries goes through here, so that all of them use the same link feature (CMake
+# refuses a library linked whole on one edge and plainly on another).
 function(egress_wrap_deps out)
-  set(${out} ${ARGN} PARENT_SCOPE)
+  set(items)
+  foreach(dep IN LISTS ARGN)
+    if(NOT BUILD_SHARED_LIBS AND dep MATCHES "^egress_")
+      list(APPEND items "$<LINK_LIBRARY:WHOLE_ARCHIVE,${dep}>")
+    else()
+      list(APPEND items ${dep})
+    endif()
+  endforeach()
+  set(${out} ${items} PARENT_SCOPE)
+endfunction()
+
+# egress_link_program(TARGET libs...): links a program (not a library) to libs. A static
+# link line names each whole archive once: CMake keeps a program's own list first and
+# repeats after it any library a later one needs, which for a whole archive means every
+# symbol twice. So a static program lists all of our libraries it reaches, each before
+# the ones it needs, once every library is known (at the end of the top folder).
+function(egress_link_program target)
+  if(BUILD_SHARED_LIBS)
+    egress_wrap_deps(items ${ARGN})
+    target_link_libraries(${target} PRIVATE ${items})
+  else()
+    # Imported targets are known in their folder only: those link now.
+    set(ours)
+    set(others)
+    foreach(dep IN LISTS ARGN)
+      if(dep MATCHES "^egress_")
+        list(APPEND ours ${dep})
+      else()
+        list(APPEND others ${dep})
+      endif()
+    endforeach()
+    target_link_libraries(${target} PRIVATE ${others})
+    set_property(GLOBAL PROPERTY EGRESS_PROGRAM_DEPS_${target} ${ours})
+    get_property(programs GLOBAL PROPERTY EGRESS_STATIC_PROGRAMS)
+    if(NOT programs)
+      cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL _egress_link_static_programs)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY EGRESS_STATIC_PROGRAMS ${target})
+  endif()
+endfunction()
+
+function(_egress_link_static_programs)
+  get_property(programs GLOBAL PROPERTY EGRESS_STATIC_PROGRAMS)
+  foreach(target IN LISTS programs)
+    get_property(deps GLOBAL PROPERTY EGRESS_PROGRAM_DEPS_${target})
+    _egress_link_static_program(${target} ${deps})
+  endforeach()
+endfunction()
+
+function(_egress_link_static_program target)
+  set_property(GLOBAL PROPERTY _EGRESS_SEEN)
+  set_property(GLOBAL PROPERTY _EGRESS_ORDER)
+  foreach(lib IN LISTS ARGN)
+    _egress_visit_library(${lib})
+  endforeach()
+  # Depth first, a library after everything it needs: reversed, before it.
+  get_property(order GLOBAL PROPERTY _EGRESS_ORDER)
+  list(REVERSE order)
+  egress_wrap_deps(items ${order})
+  target_link_libraries(${target} PRIVATE ${items})
+endfunction()
+
+function(_egress_visit_library lib)
+  get_property(seen GLOBAL PROPERTY _EGRESS_SEEN)
+  if(lib IN_LIST seen)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY _EGRESS_SEEN ${lib})
+  get_property(deps GLOBAL PROPERTY EGRESS_DEPS_${lib})
+  foreach(dep IN LISTS deps)
+    _egress_visit_library(${dep})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY _EGRESS_ORDER ${lib})
 endfunction()
 
 # egress_library(NAME SOURCES... [DEPS libs...]): a library of our own code,
 # its folder's parent on the include path so that code includes "platform/engine/App.h".
 function(egress_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
-  add_library(${name} SHARED ${ARG_SOURCES})
+  add_library(${name} ${ARG_SOURCES})
   # Tools that must know every component type (the scene validator) link them all.
   set_property(GLOBAL APPEND PROPERTY EGRESS_ALL_LIBRARIES ${name})
-  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  if(BUILD_SHARED_LIBS)
+    target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${EGRESS_WARNINGS})
   egress_wrap_deps(public_deps ${ARG_PUBLIC_DEPS})
   egress_wrap_deps(private_deps ${ARG_DEPS})
+  # What a static program linking this library must link too.
+  foreach(dep IN LISTS ARG_PUBLIC_DEPS ARG_DEPS)
+    if(dep MATCHES "^egress_")
+      set_property(GLOBAL APPEND PROPERTY EGRESS_DEPS_${name} ${dep})
+    endif()
+  endforeach()
   target_link_libraries(${name} PUBLIC ${public_deps} PRIVATE ${private_deps})
 endfunction()
 
@@ -50,8 +140,7 @@ function(egress_executable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${EGRESS_WARNINGS})
-  egress_wrap_deps(deps ${ARG_DEPS})
-  target_link_libraries(${name} PRIVATE ${deps})
+  egress_link_program(${name} ${ARG_DEPS})
 endfunction()
 
 # egress_tests(NAME SOURCES... DEPS libs...): one GoogleTest executable, its cases
@@ -65,8 +154,7 @@ function(egress_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${EGRESS_WARNINGS})
-  egress_wrap_deps(deps ${ARG_DEPS})
-  target_link_libraries(${name} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
+  egress_link_program(${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE EGRESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
@@ -77,8 +165,7 @@ function(egress_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${EGRESS_WARNINGS})
-  egress_wrap_deps(deps ${ARG_DEPS})
-  target_link_libraries(${name} PRIVATE ${deps} benchmark::benchmark benchmark::benchmark_main)
+  egress_link_program(${name} ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   target_compile_definitions(${name} PRIVATE EGRESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
@@ -89,8 +176,7 @@ function(egress_fuzzer name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-  egress_wrap_deps(deps ${ARG_DEPS})
-  target_link_libraries(${name} PRIVATE ${deps})
+  egress_link_program(${name} ${ARG_DEPS})
   if(ARG_CORPUS)
     # New inputs go to a folder in the build tree; the seed corpus is only read.
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}-found)
