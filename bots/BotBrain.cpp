@@ -28,6 +28,9 @@ constexpr float MinProgress = 0.3f;
 constexpr int StuckLimit = 3;  // stuck windows in a row before a goal is given up
 constexpr float CornerReach = 0.35f;
 constexpr float GoalSnap = 3.0f;  // how far a goal may lie from the mesh
+// A wedged avatar (on a door jamb, a corner) steps back and aside this long, as a player
+// would, before it heads on.
+constexpr double SidestepSeconds = 0.6;
 constexpr size_t MaxErrors = 20;  // kept per bot; later ones are dropped
 
 float FlatDistance(Vector3 a, Vector3 b) {
@@ -427,7 +430,11 @@ void BotBrain::Walk() {
     stuck_ = FlatDistance(p, lastProgressAt_) < MinProgress ? stuck_ + 1 : 0;
     lastProgressAt_ = p;
     progressCheckAt_ = Now() + ProgressSeconds;
-    if (stuck_ > 0) replanAt_ = 0;
+    if (stuck_ > 0) {
+      replanAt_ = 0;
+      sidestepUntil_ = Now() + SidestepSeconds;
+      sidestepLeft_ = !sidestepLeft_;
+    }
     if (stuck_ >= StuckLimit) nextGoal();
   }
   if (Now() >= replanAt_) {
@@ -441,11 +448,13 @@ void BotBrain::Walk() {
   }
   while (corner_ < path_.corners.size() && FlatDistance(p, path_.corners[corner_]) < CornerReach)
     ++corner_;
-  if (corner_ >= path_.corners.size()) {
-    Push(goals_[goal_] - p);
-    return;
+  Vector3 ahead = (corner_ < path_.corners.size() ? path_.corners[corner_] : goals_[goal_]) - p;
+  if (Now() < sidestepUntil_) {
+    Vector3 flat = Vector3{ahead.x, 0, ahead.z}.Normalized();
+    Vector3 aside = sidestepLeft_ ? Vector3{-flat.z, 0, flat.x} : Vector3{flat.z, 0, -flat.x};
+    ahead = aside - flat * 0.5f;
   }
-  Push(path_.corners[corner_] - p);
+  Push(ahead);
 }
 
 }  // namespace egress::bots

@@ -124,6 +124,8 @@ class BotBrain {
   Vector3 lastProgressAt_;
   double progressCheckAt_ = 0;
   int stuck_ = 0;
+  double sidestepUntil_ = 0;
+  bool sidestepLeft_ = false;
   int reached_ = 0;
   float walked_ = 0;
   bool hasLastPosition_ = false;

@@ -209,6 +209,24 @@ TEST(Simulation, StuckBotsSayWhyAndTheRunEndsWhenAllHaveGivenUp) {
   }
 }
 
+// On the shipped Level0 the second spawn area opens on a door whose jamb wedged an avatar
+// that walked straight at it: it stood there for the rest of the game. A wedged bot steps
+// back and aside and walks on, from either spawn area.
+TEST(Simulation, BotsWalkTheShippedLevelFromEverySpawnArea) {
+  SimOptions o = Short(2);
+  o.levelsDirectory.clear();  // the game's own levels
+  o.seconds = 60;
+  o.countDownSeconds = 3;
+  std::ostringstream out;
+  SimResult r = RunSimulation(o, out);
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_EQ(r.bots.size(), 2u);
+  for (const BotReport& b : r.bots) {
+    EXPECT_TRUE(b.online) << b.name;
+    EXPECT_GT(b.metresWalked, 60.0f) << b.name << " is wedged\n" << out.str();
+  }
+}
+
 // Each way of not reaching the level leaves the run failed, with the reason.
 TEST(Simulation, ABotThatNeverReachesTheLevelFailsTheRun) {
   struct Case {
