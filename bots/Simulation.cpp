@@ -29,7 +29,6 @@ namespace {
 
 constexpr const char* SimServerAddress = "sim://eu";
 constexpr const char* Region = "eu";
-constexpr double BotStagger = 1.5;  // seconds between two bots' first menu actions
 // The port egress server serves its remote configuration on unless told otherwise.
 constexpr int ServerConfigPort = 5056;
 // The longest a frame waits for the remote configuration's server to answer (a fetch
@@ -151,8 +150,6 @@ std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::files
   BotSettings settings;
   settings.name = name;
   settings.level = o.level;
-  // Players do not press at the same instant; two asking for a random room at once would
-  // each create one.
   settings.startAfter = BotStagger * static_cast<double>(bots.size());
   bot.brain = std::make_unique<BotBrain>(app, settings);
   bots.push_back(std::move(bot));

@@ -11,6 +11,10 @@
 
 namespace egress::bots {
 
+// Seconds between two bots' first menu actions: players do not press at the same instant,
+// and two asking for a random room at once would each create one.
+inline constexpr double BotStagger = 1.5;
+
 struct SimOptions {
   int players = 4;
   int level = 9;        // the level number the bots' level button passes

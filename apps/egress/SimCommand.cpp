@@ -16,6 +16,12 @@ namespace {
 
 constexpr int ExitInterrupted = 130;
 
+std::string Seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", value);
+  return text;
+}
+
 volatile std::sig_atomic_t stopRequested = 0;
 void OnStop(int) {
   stopRequested = 1;
@@ -127,7 +133,10 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
           ->excludes(server);
   sim->add_option("--countdown", o.countDownSeconds,
                   "the countdown in seconds (CountDownTime) of the remote configuration the "
-                  "in-process server serves")
+                  "in-process server serves; the bots ask for a room " +
+                      Seconds(bots::BotStagger) +
+                      " apart, so one shorter than that times the players leaves the last "
+                      "ones to a room of their own")
       ->check(CLI::Range(0, 3600))
       ->excludes(server)
       ->excludes(configFile);
