@@ -1,33 +1,18 @@
 #pragma once
 
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/room/ClockSync.h"
 #include "platform/room/Messages.h"
+#include "platform/room/ServerConnection.h"
 #include "platform/room/Transport.h"
 
 namespace egress::room {
-
-struct RegionServer {
-  std::string name;     // "eu"
-  std::string address;  // where the transport finds it ("127.0.0.1:5055", "sim://eu")
-};
-
-// How to reach the service. An empty fixed region picks the configured region with the
-// best round trip.
-struct AppSettings {
-  std::string appId;
-  std::string appVersion;
-  std::string fixedRegion;
-  std::vector<RegionServer> regions;
-};
 
 struct Player {
   int32_t actorNumber = 0;
@@ -65,20 +50,6 @@ struct PropertyWriteResult {
 };
 using PropertyWriteDone = std::function<void(const PropertyWriteResult&)>;
 
-enum class ClientState {
-  Disconnected,
-  ProbingRegions,
-  Connecting,
-  Authenticating,
-  ConnectedToMaster,
-  Joining,
-  Joined,
-  Leaving,
-};
-enum class PeerState { Disconnected, Connecting, Connected };
-const char* ClientStateName(ClientState state);
-const char* PeerStateName(PeerState state);
-
 // What the client hears, in arrival order. The App-facing service implements it.
 class RoomClientListener {
  public:
@@ -115,37 +86,43 @@ class RoomClientListener {
 // The client side of the room protocol, free of any engine. It runs on an explicit
 // clock: Service(now) reads the transport, keeps the connection and the clock alive and
 // dispatches what arrived to the listener (unless the message queue is switched off).
+// The link to the server is its ServerConnection; here are the room operations and the
+// client's picture of its room; RoomClientDispatch.cpp applies what the server sends.
 class RoomClient {
  public:
-  RoomClient() = default;
-  explicit RoomClient(ClientTransport* transport) : transport_(transport) {}
+  RoomClient() : connection_([this](DisconnectCause cause) { Lost(cause); }) {}
+  explicit RoomClient(ClientTransport* transport) : RoomClient() { SetTransport(transport); }
+  RoomClient(const RoomClient&) = delete;  // its connection reports to this object
+  RoomClient& operator=(const RoomClient&) = delete;
 
   // The transport is not owned; switching it drops any connection.
   void SetTransport(ClientTransport* transport);
-  ClientTransport* Transport() const { return transport_; }
+  ClientTransport* Transport() const { return connection_.Transport(); }
   void SetListener(RoomClientListener* listener) { listener_ = listener; }
   // Where the client says why it ended a connection for a fault of the server's (a message
   // it does not take, a flood); each line names the fault.
-  void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+  void SetLog(std::function<void(const std::string&)> log) { connection_.SetLog(std::move(log)); }
 
   // ---- Connection ----
-  void SetNickName(const std::string& name) { nickName_ = name; }
-  const std::string& NickName() const { return nickName_; }
-  void SetAppSettings(const AppSettings& settings) { settings_ = settings; }
-  const AppSettings& Settings() const { return settings_; }
+  void SetNickName(const std::string& name) { connection_.SetNickName(name); }
+  const std::string& NickName() const { return connection_.NickName(); }
+  void SetAppSettings(const AppSettings& settings) { connection_.SetAppSettings(settings); }
+  const AppSettings& Settings() const { return connection_.Settings(); }
   bool ConnectUsingSettings(double now);
   bool ConnectToRegion(const std::string& region, double now);
   // Connects to one address and region directly (offline rooms, tools).
-  bool ConnectTo(const std::string& address, const std::string& region, double now);
+  bool ConnectTo(const std::string& address, const std::string& region, double now) {
+    return connection_.ConnectTo(address, region, now);
+  }
   // Ends the connection (leaving the room) and forgets the last room.
   void Disconnect();
   // Connects again as the same user; with rejoin, rejoins the last room in the same step.
-  bool Reconnect(double now);
+  bool Reconnect(double now) { return connection_.Reconnect(now); }
   bool ReconnectAndRejoin(double now);
   // Time-out while the application is in the background (kept alive for that long).
-  void SetKeepAliveInBackground(int32_t ms) { backgroundTimeoutMs_ = ms; }
-  void SetInBackground(bool background);
-  void SetTimeoutMs(int32_t ms) { timeoutMs_ = ms; }
+  void SetKeepAliveInBackground(int32_t ms) { connection_.SetKeepAliveInBackground(ms); }
+  void SetInBackground(bool background) { connection_.SetInBackground(background); }
+  void SetTimeoutMs(int32_t ms) { connection_.SetTimeoutMs(ms); }
 
   // ---- Lobby and rooms ----
   bool JoinLobby();
@@ -203,11 +180,14 @@ class RoomClient {
   void Service(double now);
 
   // ---- Queries ----
-  ClientState State() const { return state_; }
+  // The connection's state until the server's Welcome is taken, then the room's.
+  ClientState State() const {
+    return phase_ == ClientState::Disconnected ? connection_.State() : phase_;
+  }
   PeerState GetPeerState() const;
-  bool IsConnected() const { return state_ >= ClientState::ConnectedToMaster; }
+  bool IsConnected() const { return State() >= ClientState::ConnectedToMaster; }
   bool InLobby() const { return inLobby_; }
-  bool InRoom() const { return InRoomState(state_); }
+  bool InRoom() const { return InRoomState(phase_); }
   bool IsMasterClient() const { return InRoom() && room_.masterClient == localActor_; }
   const RoomInfo* CurrentRoom() const { return InRoom() ? &room_ : nullptr; }
   // The current room, or after a drop the room this client was in, as it last knew it
@@ -219,15 +199,15 @@ class RoomClient {
   int32_t LocalActor() const { return InRoom() ? localActor_ : 0; }
   // The active player after `actor` in actor order, wrapping; nullptr if none.
   const Player* NextPlayer(int32_t actor) const;
-  const std::string& CloudRegion() const { return region_; }
-  const std::string& UserId() const { return userId_; }
-  double ServerTime(double now) const { return clock_.ServerTime(now); }
-  int RoundTripMs() const { return static_cast<int>(std::lround(clock_.RoundTrip() * 1000.0)); }
+  const std::string& CloudRegion() const { return connection_.Region(); }
+  const std::string& UserId() const { return connection_.UserId(); }
+  double ServerTime(double now) const { return Clock().ServerTime(now); }
+  int RoundTripMs() const { return static_cast<int>(std::lround(Clock().RoundTrip() * 1000.0)); }
   int RoundTripVarianceMs() const {
-    return static_cast<int>(std::lround(clock_.RoundTripVariance() * 1000.0));
+    return static_cast<int>(std::lround(Clock().RoundTripVariance() * 1000.0));
   }
-  const ClockSync& Clock() const { return clock_; }
-  DisconnectCause LastCause() const { return lastCause_; }
+  const ClockSync& Clock() const { return connection_.Clock(); }
+  DisconnectCause LastCause() const { return connection_.LastCause(); }
   const std::string& LastRoomName() const { return lastRoom_; }
   int32_t OwnerOf(int32_t viewId) const;
   // This client acts for the view: it owns it, or it is the master and the room does.
@@ -238,25 +218,12 @@ class RoomClient {
  private:
   template <class M>
   bool Send(const M& message, Channel channel = Channel::Reliable);
-  bool CanOperate() const { return state_ == ClientState::ConnectedToMaster; }
-  void StartProbe(double now);
-  void FinishProbe(double now);
-  void OnTransportEvent(TransportEvent& event, double now);
-  void Hold(QueuedMessage message);
-  // One handler per message the queue holds.
-  void Dispatch(QueuedMessage& message, double now);
-  void OnWelcome(const Welcome& m, double now);
-  void ApplySnapshot(const RoomJoined& snapshot);
-  void ApplyFailure(const OperationFailed& m);
-  void OnPlayerLeft(const PlayerLeft& m);
-  void OnPropertiesChanged(const PropertiesChanged& m);
-  void OnOwnershipChanged(const OwnershipChanged& m);
-  // The connection ends; `why` names a fault of the server's, for the log.
-  void Lost(DisconnectCause cause, const std::string& why = {});
-  void AskForKeepAlive();
+  bool CanOperate() const { return phase_ == ClientState::ConnectedToMaster; }
   static bool InRoomState(ClientState s) {
     return s == ClientState::Joined || s == ClientState::Leaving;
   }
+  // The connection ended of itself.
+  void Lost(DisconnectCause cause);
   void ClearRoom();
   void ResetRoom();
   void StartLevel(const std::string& level);
@@ -267,47 +234,27 @@ class RoomClient {
   Player ToPlayer(const ActorInfo& info) const;
   void RunLocally(int32_t viewId, const std::string& method, const Value::Array& args, double now);
 
-  ClientTransport* transport_ = nullptr;
+  // ---- Dispatch (RoomClientDispatch.cpp): one handler per message the queue holds ----
+  void Dispatch(QueuedMessage& message, double now);
+  void OnWelcome(const Welcome& m, double now);
+  void ApplySnapshot(const RoomJoined& snapshot);
+  void ApplyFailure(const OperationFailed& m);
+  void OnPlayerLeft(const PlayerLeft& m);
+  void OnPropertiesChanged(const PropertiesChanged& m);
+  void OnOwnershipChanged(const OwnershipChanged& m);
+
+  ServerConnection connection_;
   RoomClientListener* listener_ = nullptr;
   RoomClientListener silent_;
-  std::function<void(const std::string&)> log_;
   RoomClientListener& L() { return listener_ ? *listener_ : silent_; }
 
-  AppSettings settings_;
-  std::string nickName_;
-  ClientState state_ = ClientState::Disconnected;
-  LinkId link_ = 0;
-  std::string address_;
-  std::string region_;
-  std::string token_;
-  std::string userId_;
-  bool sendToken_ = false;
+  // Disconnected until the server's Welcome is taken; then ConnectedToMaster, Joining,
+  // Joined or Leaving.
+  ClientState phase_ = ClientState::Disconnected;
   bool rejoinOnWelcome_ = false;
   bool inLobby_ = false;
   bool queueRunning_ = true;
-  bool background_ = false;
-  int32_t timeoutMs_ = 10000;
-  int32_t backgroundTimeoutMs_ = 60000;
-  double connectStarted_ = 0;
-  double lastHeard_ = 0;
-  double lastPing_ = -1;
-  double pingInterval_ = 1.0;
   double now_ = 0;
-  int pingsSent_ = 0;
-  DisconnectCause lastCause_ = DisconnectCause::None;
-  ClockSync clock_;
-  std::deque<QueuedMessage> inbox_;
-
-  // Region probe: one link per configured region, the best round trip wins.
-  struct Probe {
-    RegionServer region;
-    LinkId link = 0;
-    double sentAt = -1;
-    double rtt = -1;
-    bool failed = false;
-  };
-  std::vector<Probe> probes_;
-  double probeStarted_ = 0;
 
   RoomInfo room_;
   bool keptRoom_ = false;  // room_ is the room this client dropped out of
