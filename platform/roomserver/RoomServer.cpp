@@ -284,37 +284,33 @@ void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, do
 
 void RoomServer::Handle(Connection& c, room::ToServer& message, double now) {
   if (c.welcomed && users_.count(c.token)) users_[c.token].lastSeen = now;
-  std::visit(room::Overloaded{
-                 [&](const room::Hello& m) {
-    OnHello(c, m, now); },
-                 [&](const room::Ping& m) {
-    Send(c, room::Encode(room::Pong{m.clientTime, now}), room::Channel::Sequenced);
-                 },
-                 [&](const room::KeepAlive& m) {
-    OnKeepAlive(c, m); },
-                 [&](const room::JoinLobby&) {
-    OnJoinLobby(c); },
-                 [&](const room::CreateRoom& m) {
-    OnCreate(c, m.name, m.options, now, MessageId::CreateRoom);
-                 },
-                 [&](const room::JoinRoom& m) {
-    OnJoin(c, m.name, now, MessageId::JoinRoom); },
-                 [&](const room::JoinOrCreateRoom& m) {
-    OnJoinOrCreate(c, m, now); },
-                 [&](const room::JoinRandomRoom& m) {
-    OnJoinRandom(c, m, now); },
-                 [&](const room::RejoinRoom& m) {
-    OnRejoin(c, m, now); },
-                 [&](const room::LeaveRoom& m) {
-    OnLeave(c, m.becomeInactive, now); },
-                 [&]<class M>(M& m) requires room::IsRoomRequest<M> {
-                   room::RoomRequest request(std::in_place_type<M>, std::move(m));
-                   ToRoom(c, request, now);
-}
-,
-}  // namespace egress::roomserver
-,
-             message);
+  auto handle = room::Overloaded{
+      [&](const room::Hello& m) { OnHello(c, m, now); },
+      [&](const room::Ping& m) {
+        Send(c, room::Encode(room::Pong{m.clientTime, now}), room::Channel::Sequenced);
+      },
+      [&](const room::KeepAlive& m) { OnKeepAlive(c, m); },
+      [&](const room::JoinLobby&) { OnJoinLobby(c); },
+      [&](const room::CreateRoom& m) {
+        OnCreate(c, m.name, m.options, now, MessageId::CreateRoom);
+      },
+      [&](const room::JoinRoom& m) { OnJoin(c, m.name, now, MessageId::JoinRoom); },
+      [&](const room::JoinOrCreateRoom& m) { OnJoinOrCreate(c, m, now); },
+      [&](const room::JoinRandomRoom& m) { OnJoinRandom(c, m, now); },
+      [&](const room::RejoinRoom& m) { OnRejoin(c, m, now); },
+      [&](const room::LeaveRoom& m) { OnLeave(c, m.becomeInactive, now); },
+  };
+  std::visit(
+      [&](auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (room::IsRoomRequest<M>) {
+          room::RoomRequest request(std::in_place_type<M>, std::move(m));
+          ToRoom(c, request, now);
+        } else {
+          handle(m);
+        }
+      },
+      message);
 }
 
 void RoomServer::ToRoom(Connection& c, room::RoomRequest& request, double now) {

@@ -104,7 +104,8 @@ class RoomServer : public RoomOutput {
   };
 
   void OnReceived(Connection& c, const room::TransportEvent& event, double now);
-  // One handler per message a client sends; the room's requests go to the sender's room.
+  // One handler per message of the server's own, or it does not compile; the room's
+  // requests go to the sender's room.
   void Handle(Connection& c, room::ToServer& message, double now);
   void ToRoom(Connection& c, room::RoomRequest& request, double now);
   void OnHello(Connection& c, const room::Hello& m, double now);
