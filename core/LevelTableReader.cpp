@@ -1,5 +1,3 @@
-#include <set>
-
 #include "core/LevelTable.h"
 #include "platform/engine/DataFile.h"
 
@@ -50,8 +48,9 @@ class LevelTableReader {
     return p;
   }
 
+  // Every row is kept, read or not, so that the rows stay in step with the file's.
   void ReadRow(const DataNode& node, int position) {
-    LevelRow row;
+    LevelRow& row = table_.rows_.emplace_back();
     std::string kind;
     bool ok = node.Read("scene", row.scene);
     ok = node.Read("buildIndex", row.buildIndex) && ok;
@@ -59,7 +58,7 @@ class LevelTableReader {
     if (row.buildIndex != position)
       node.Problem("build index " + std::to_string(row.buildIndex) + " in place " +
                    std::to_string(position) + "; the rows list the build list in order from 0");
-    if (table_.Find(row.scene) != nullptr) node.Problem("\"" + row.scene + "\" has two rows");
+    if (table_.Find(row.scene) != &row) node.Problem("\"" + row.scene + "\" has two rows");
     if (kind == "menu") {
       row.isMenu = true;
       node.OnlyKeys({"buildIndex", "scene", "kind"});
@@ -70,7 +69,6 @@ class LevelTableReader {
     } else {
       node.Member("kind").Problem("expected \"menu\" or \"level\", not \"" + kind + "\"");
     }
-    table_.rows_.push_back(std::move(row));
   }
 
   void ReadLevel(const DataNode& node, LevelRow& row) {
@@ -155,7 +153,7 @@ class LevelTableReader {
 
   void CheckRows(const DataNode& list, const std::vector<DataNode>& nodes) {
     int menus = 0;
-    for (size_t i = 0; i < table_.rows_.size() && i < nodes.size(); ++i) {
+    for (size_t i = 0; i < table_.rows_.size(); ++i) {
       const LevelRow& row = table_.rows_[i];
       menus += row.isMenu ? 1 : 0;
       if (!row.isMenu && !row.next.empty() && table_.Find(row.next) == nullptr)

@@ -45,13 +45,15 @@ std::string Lines(const std::vector<std::string>& lines) {
   return out;
 }
 
-// The small table with one piece of it replaced.
-std::string SmallWith(const std::string& piece, const std::string& replacement) {
-  std::string text = Small;
+// A table text with one piece of it replaced; the small table by default.
+std::string With(std::string text, const std::string& piece, const std::string& replacement) {
   size_t at = text.find(piece);
   EXPECT_NE(at, std::string::npos) << "the fixture has no " << piece;
   if (at != std::string::npos) text.replace(at, piece.size(), replacement);
   return text;
+}
+std::string SmallWith(const std::string& piece, const std::string& replacement) {
+  return With(Small, piece, replacement);
 }
 
 TEST(LevelTable, TheSmallTableAnswersEveryQuestion) {
@@ -154,6 +156,10 @@ TEST(LevelTable, ATableThatContradictsItselfIsRefusedWithWhatIsWrong) {
        "row"},
       {"rows out of build order", SmallWith(R"("buildIndex": 2)", R"("buildIndex": 5)"),
        "scenes[2]: build index 5 in place 2; the rows list the build list in order from 0"},
+      {"a fault named at its own row after a row that could not be read",
+       With(SmallWith(R"("scene": "Rooms", "kind": "level",)", R"("scene": "Rooms",)"),
+            R"("next": "Office")", R"("next": "Attic")"),
+       "scenes[2].next: \"Attic\" has no row"},
       {"a scene twice", SmallWith(R"("scene": "Halls", "kind")", R"("scene": "Rooms", "kind")"),
        "scenes[2]: \"Rooms\" has two rows"},
       {"no start menu", SmallWith(R"("kind": "menu")", R"("kind": "level")"),
