@@ -673,8 +673,9 @@ inline constexpr bool IsRoomRequest = IsOneOf<M, RoomRequest>;
 template <class M>
 inline constexpr bool IsRoomTraffic = IsOneOf<M, RoomTraffic>;
 
-// An overload set of handlers for std::visit. Give it one handler per message of the
-// variant, never a catch-all: then a message left out does not compile.
+// An overload set of handlers for std::visit. Give it one handler per message it takes,
+// never a catch-all, so that a message left out does not compile; a group handled
+// elsewhere is routed away before it (if constexpr on IsRoomRequest and the like).
 template <class... F>
 struct Overloaded : F... {
   using F::operator()...;

@@ -353,6 +353,13 @@ TEST_F(Authority, SceneViewsMoveOnlyAsTheirControllerDecides) {
   a.client.Destroy(5);
   RunFor(0.2);
   EXPECT_TRUE(d.heard.Has("destroyed 5"));
+  // Then the view is gone for every request, a second destroy too.
+  a.client.Destroy(5);
+  a.client.TransferOwnership(5, 4);
+  RunFor(0.2);
+  EXPECT_TRUE(a.heard.Has("failed Destroy UnknownView"));
+  EXPECT_TRUE(a.heard.Has("failed TransferOwnership UnknownView"));
+  EXPECT_EQ(d.heard.With("destroyed 5").size(), 1u);
 }
 
 // An empty room is removed after its time-to-live; a new one of that name starts afresh.
