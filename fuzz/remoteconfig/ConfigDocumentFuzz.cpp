@@ -74,9 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         {"IsAccessible", true},
                                         {"EnemySpeed", 6.5f},
                                         {"Greeting", "hello"}};
-  std::string mismatch;
-  if (!egress::remoteconfig::MatchesDefaults(*values, defaults, mismatch))
-    Require(mismatch.find("key \"") == 0);
+  // Each value of the wrong family goes alone, named; what stays fits its defaults.
+  ConfigValues kept = *values;
+  const auto problems = egress::remoteconfig::LeaveOutMismatches(kept, defaults);
+  Require(kept.size() + problems.size() == values->size());
+  for (const auto& problem : problems)
+    Require(problem.find("key \"") == 0);
+  Require(egress::remoteconfig::LeaveOutMismatches(kept, defaults).empty());
 
   // Numbers may come out longer than they went in ("1e5" as "100000.0").
   auto unbounded = limits;
