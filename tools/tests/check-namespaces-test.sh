@@ -4,9 +4,7 @@
 # the message.
 set -u
 check="$(cd "$(dirname "$0")/.." && pwd)/check-namespaces.sh"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
+source "$(dirname "$0")/tree-cases.sh"
 
 base=(
   'platform/engine/App.h=#pragma once\nnamespace egress {\nclass App {\n public:\n  int frame = 0;\n};\n}  // namespace egress'
@@ -15,28 +13,6 @@ base=(
   'ui/OnlineMenu.cpp=namespace egress::menu {\nnamespace {\nconst char* kTitle = "{ not a brace";\n}  // namespace\nint Shown() { return 1; }\n}  // namespace egress::menu'
   'bench/physics/RayBench.cpp=namespace egress::physics {\nint Bench() { return 0; }\n}  // namespace egress::physics'
 )
-
-# run_case NAME STATUS TEXT [PATH=CONTENT...]: CONTENT's \n are line breaks.
-run_case() {
-  local name=$1 want=$2 text=$3 spec path
-  shift 3
-  local tree="$scratch/$name"
-  for spec in "${base[@]}" "$@"; do
-    path=${spec%%=*}
-    mkdir -p "$tree/$(dirname "$path")"
-    printf '%b\n' "${spec#*=}" >"$tree/$path"
-  done
-  local out status
-  out=$(bash "$check" "$tree" 2>&1)
-  status=$?
-  if [ "$status" -ne "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL $name: wanted status $want and \"$text\", got status $status:"
-    sed 's/^/    /' <<<"$out"
-    failures=$((failures + 1))
-  else
-    echo "ok   $name"
-  fi
-}
 
 run_case scheme-kept 0 'namespaces kept: 5 files'
 run_case game-ui-in-platform-ui 1 \
@@ -60,4 +36,4 @@ run_case folder-without-row 1 \
   'tools/x/Thing.cpp: its folder has no row in the namespace table' \
   'tools/x/Thing.cpp=namespace egress {\nint Thing();\n}'
 
-[ "$failures" -eq 0 ] && echo "all cases passed" || { echo "$failures case(s) failed"; exit 1; }
+finish_cases
