@@ -411,6 +411,8 @@ class Level:
         cam.comp("Camera", fieldOfView=65, nearClipPlane=0.05, farClipPlane=200)
         cam.comp("AudioListener")
         cam.comp("CameraController", anchorOffset=[0, 1.6, 0])
+        # The thumb that looks: the screen right of the stick.
+        cam.comp("TouchLookArea", areaMin=[0.35, 0], areaMax=[1, 1], sensitivity=0.15)
 
     def _item_views(self):
         view = FIRST_ITEM_VIEW_ID
