@@ -12,6 +12,7 @@ import re
 
 import leveltable
 from furniture import turn, turn_size
+from items import make_items
 from plan import AGENT_H, DOOR_H, FLOOR_T, WALL_T
 from sceneio import Obj, scene_text
 from space import WALL_GAP, Space, box_rect, yaw_facing
@@ -426,6 +427,7 @@ class Level:
 
     def scene(self):
         leveltable.check(self)
+        make_items(self)
         self._item_views()
         self._geometry()
         self._lamps()
