@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 #include "apps/egress-server/ServerOptions.h"
 #include "platform/remoteconfig/ConfigServer.h"
@@ -87,9 +88,17 @@ int ServerMain(int argc, char** argv) {
   std::fflush(stdout);
 
   double nextStatus = options.statusInterval > 0 ? Seconds() + options.statusInterval : -1;
+  // The transport is read and flushed once a tick: what arrives in between waits in the
+  // socket, so each peer's replies and acknowledgements of one tick go out together.
+  const double tick = c.tickMs / 1000.0;
+  const RoomServer::Clock clock = [start] { return Seconds() - start; };
+  double nextTick = Seconds();
   while (!stopRequested) {
-    transport->Wait(2);
-    roomServer.Service(Seconds() - start);
+    roomServer.Service(clock);
+    nextTick = std::max(nextTick + tick, Seconds());
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(nextTick))));
     bool periodic = nextStatus > 0 && Seconds() >= nextStatus;
     if (statusRequested || periodic) {
       statusRequested = 0;

@@ -77,6 +77,9 @@ std::vector<Key> KeysOf(ServerOptions& out) {
           KeyOf("maxPendingConnections", c.maxPendingConnections),
           KeyOf("handshakeTimeoutMs", c.handshakeTimeoutMs),
           KeyOf("maxConnectionsPerAddress", c.maxConnectionsPerAddress),
+          KeyOf("tickMs", c.tickMs),
+          KeyOf("maxMessagesPerTick", c.maxMessagesPerTick),
+          KeyOf("maxMessagesPerPeerPerTick", c.maxMessagesPerPeerPerTick),
           KeyOf("logEvents", out.logEvents),
           KeyOf("statusInterval", out.statusInterval)};
 }
@@ -121,6 +124,9 @@ bool CheckRanges(const ServerConfig& c, std::string& message) {
       {"maxPendingConnections", double(c.maxPendingConnections), 1, 4095},
       {"handshakeTimeoutMs", double(c.handshakeTimeoutMs), 100, 60000},
       {"maxConnectionsPerAddress", double(c.maxConnectionsPerAddress), 1, 4095},
+      {"tickMs", double(c.tickMs), 1, 100},
+      {"maxMessagesPerTick", double(c.maxMessagesPerTick), 1, 1e7},
+      {"maxMessagesPerPeerPerTick", double(c.maxMessagesPerPeerPerTick), 1, 1e6},
   };
   for (const auto& r : ranges) {
     if (r.value < r.min || r.value > r.max) {
@@ -212,6 +218,12 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
                  "a half-open handshake is dropped after this");
   app.add_option("--max-connections-per-address", c.maxConnectionsPerAddress,
                  "links in any state from one address");
+  app.add_option("--tick-ms", c.tickMs,
+                 "the loop's tick: the network is read and flushed once a tick");
+  app.add_option("--max-messages-per-tick", c.maxMessagesPerTick,
+                 "messages one tick handles; while more wait, new links are refused");
+  app.add_option("--max-messages-per-peer-per-tick", c.maxMessagesPerPeerPerTick,
+                 "one peer's share of a tick; the rest waits for the next");
   app.add_flag("--log-events", out.logEvents, "one line per connection and room event");
   remoteconfig::AddConfigServerFlags(app, out.remoteConfig);
   app.add_option("--status-interval", out.statusInterval, "seconds between status lines")

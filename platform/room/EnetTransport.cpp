@@ -15,6 +15,10 @@ constexpr size_t ChannelCount = 2;
 // A server takes small commands (MaxServerPacketBytes); a client must take a room's whole
 // snapshot.
 constexpr size_t MaxClientPacketBytes = 16 << 20;
+// The library pings a link it has heard nothing from for this long (its own default is
+// 0.5 s). The room protocol's pings and pongs (every 2.5 s) come sooner, so an idle link
+// carries one small datagram each way per ping; a peer that pings every 0.5 s still works.
+constexpr uint32_t LinkPingIntervalMs = 3000;
 
 bool Initialise(std::string& error) {
   static std::once_flag once;
@@ -222,6 +226,7 @@ LinkId EnetTransport::Connect(const std::string& text) {
     return link;
   }
   peer->data = reinterpret_cast<void*>(uintptr_t(link));
+  enet_peer_ping_interval(peer, LinkPingIntervalMs);
   peers_[link] = peer;
   return link;
 }
@@ -255,6 +260,7 @@ bool EnetTransport::Take(ENetEvent& event, TransportEvent& out) {
       if (link == 0) {  // a peer connecting to this host
         link = nextLink_++;
         event.peer->data = reinterpret_cast<void*>(uintptr_t(link));
+        enet_peer_ping_interval(event.peer, LinkPingIntervalMs);
         peers_[link] = event.peer;
       }
       out = {TransportEvent::Kind::Connected, link, Channel::Reliable, {}};

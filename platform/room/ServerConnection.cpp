@@ -8,7 +8,10 @@
 namespace egress::room {
 
 namespace {
-constexpr double PingInterval = 1.0;
+// Once the clock has settled, a ping every 2.5 s keeps it and the link: an idle client
+// costs the server one small datagram each way per ping. A time-out (the server's or this
+// side's own) shorter than four pings' time is pinged more often.
+constexpr double PingInterval = 2.5;
 constexpr double FastPingInterval = 0.1;  // the first pings after connecting
 constexpr int FastPings = 8;
 constexpr double ConnectTimeout = 10.0;
@@ -174,7 +177,8 @@ void ServerConnection::Service(double now) {
     if (now - lastHeard_ > timeout) {
       End(DisconnectCause::ClientTimeout);
     } else if (lastPing_ < 0 ||
-               now - lastPing_ >= (pingsSent_ < FastPings ? FastPingInterval : pingInterval_)) {
+               now - lastPing_ >= (pingsSent_ < FastPings ? FastPingInterval
+                                                          : std::min(pingInterval_, timeout / 4))) {
       Ping(now);
     }
   }

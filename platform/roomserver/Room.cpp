@@ -273,6 +273,12 @@ bool Room::Service(double now) {
   return (now - emptySince_) * 1000.0 >= ttl;
 }
 
+bool Room::Expires() const {
+  return std::any_of(actors_.begin(), actors_.end(),
+                     [](const auto& kv) { return kv.second.inactive; }) ||
+         ActiveCount() == 0;
+}
+
 void Room::SendToActor(int32_t actor, const Bytes& bytes, Channel channel) {
   auto it = actors_.find(actor);
   if (it != actors_.end() && !it->second.inactive) output_.SendTo(it->second.link, channel, bytes);

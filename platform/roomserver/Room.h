@@ -94,6 +94,8 @@ class Room {
 
   // Expires inactive actors. True when the room should be removed.
   bool Service(double now);
+  // Something here has a time-to-live running: an inactive player, or no active one.
+  bool Expires() const;
 
  private:
   // Large arrays are kept packed: a zero takes one byte on the wire and forty as a value.

@@ -26,6 +26,11 @@ std::string HostOf(const std::string& address) {
   return colon == std::string::npos ? address : address.substr(0, colon);
 }
 
+// Messages handled between two readings of the clock.
+constexpr size_t ClockBatch = 64;
+// Time-outs and time-to-lives are walked this often (seconds).
+constexpr double ExpiryInterval = 0.05;
+
 std::string Seconds(double seconds) {
   return std::to_string(int64_t(std::ceil(seconds))) + " s";
 }
@@ -88,42 +93,128 @@ void RoomServer::BoundHit(const char* bound, const std::string& what) {
 }
 
 void RoomServer::Service(double now) {
-  now_ = now;
-  while (auto event = transport_.Poll())
-    OnEvent(*event, now);
+  Service([now] { return now; });
+}
 
+void RoomServer::Service(const Clock& clock) {
+  double now = now_ = clock();
+  ++tick_;
+  const size_t budget = std::max<uint32_t>(config_.maxMessagesPerTick, 1);
+  size_t handled = 0, seen = 0;
+  auto read = [&] {
+    if (seen++ % ClockBatch == 0) now = now_ = clock();
+  };
+  // What earlier ticks put off goes first, in its order.
+  std::vector<room::TransportEvent> waiting;
+  waiting.swap(deferred_);
+  size_t next = 0;
+  for (; next < waiting.size() && handled < budget; ++next) {
+    read();
+    handled += Take(waiting[next], now, true) ? 1 : 0;
+  }
+  if (next < waiting.size()) {
+    std::vector<room::TransportEvent> rest(std::make_move_iterator(waiting.begin() + long(next)),
+                                           std::make_move_iterator(waiting.end()));
+    rest.insert(rest.end(), std::make_move_iterator(deferred_.begin()),
+                std::make_move_iterator(deferred_.end()));
+    deferred_ = std::move(rest);
+  }
+  bool drained = false;
+  while (handled < budget && seen < 4 * budget) {
+    read();
+    auto event = transport_.Poll();
+    if (!event) {
+      drained = true;
+      break;
+    }
+    handled += Take(*event, now, false) ? 1 : 0;
+  }
+  now = now_ = clock();
+  behind_ = !drained;
+  if (drained) {
+    caughtUp_ = now;
+  } else {
+    Bound("maxMessagesPerTick", "a tick handled " + std::to_string(handled) +
+                                    " messages and left more waiting; new links are refused");
+  }
+  if (now >= nextExpiry_) {
+    nextExpiry_ = now + ExpiryInterval;
+    ExpireLinks();
+    ExpireRooms(now);
+  }
+  if (now >= nextSweep_) Sweep(now);
+  DropFailedSends(now);
+  transport_.Flush();
+}
+
+bool RoomServer::Take(room::TransportEvent& event, double now, bool putOff) {
+  auto it = connections_.find(event.link);
+  if (it == connections_.end() || event.kind == room::TransportEvent::Kind::Connected) {
+    OnEvent(event, now);
+    return true;
+  }
+  Connection& c = it->second;
+  if (putOff) c.waiting--;
+  if (c.tick != tick_) {
+    c.tick = tick_;
+    c.tickMessages = 0;
+  }
+  bool received = event.kind == room::TransportEvent::Kind::Received;
+  // Bounds are checked on arrival, so what waits for a later tick is bounded by the rate.
+  if (received && !putOff && !Arrive(c, event, now)) return true;
+  if (c.tickMessages >= config_.maxMessagesPerPeerPerTick || (!putOff && c.waiting > 0)) {
+    c.waiting++;
+    deferred_.push_back(std::move(event));
+    return false;
+  }
+  c.tickMessages++;
+  if (received) {
+    OnReceived(c, event, now);
+    DropFailedSends(now);
+  } else {
+    OnEvent(event, now);
+  }
+  return true;
+}
+
+void RoomServer::ExpireLinks() {
   std::vector<std::pair<room::LinkId, bool>> late;  // link, welcomed
   for (const auto& [link, c] : connections_) {
-    if (!c.welcomed && (now - c.connectedAt) * 1000.0 > config_.helloTimeoutMs) {
+    if (!c.welcomed && (caughtUp_ - c.connectedAt) * 1000.0 > config_.helloTimeoutMs) {
       late.emplace_back(link, false);
-    } else if (c.welcomed && (now - c.lastHeard) * 1000.0 > c.timeoutMs) {
+    } else if (c.welcomed && (caughtUp_ - c.lastHeard) * 1000.0 > c.timeoutMs) {
       late.emplace_back(link, true);
     }
   }
   for (auto [link, welcomed] : late) {
     if (welcomed) {
-      Drop(link, DisconnectCause::ServerTimeout, "no message within the time-out", now);
+      Drop(link, DisconnectCause::ServerTimeout, "no message within the time-out", now_);
     } else {
-      Drop(link, DisconnectCause::ProtocolError, "no Hello within the time-out", now);
+      Drop(link, DisconnectCause::ProtocolError, "no Hello within the time-out", now_);
     }
   }
+}
 
-  std::vector<Room*> closed;
-  lobby_.ForEach([&](Room& r) {
-    if (r.Service(now)) closed.push_back(&r);
-  });
-  for (Room* r : closed) {
-    Log("room " + r->Name() + " removed");
-    for (const auto& [number, actor] : r->Actors())
-      ActorGone(actor.token);
-    auto created = roomsOf_.find(r->Creator());
-    if (created != roomsOf_.end() && --created->second <= 0) roomsOf_.erase(created);
-    std::string region = r->Region(), name = r->Name();
-    lobby_.Remove(region, name);
+void RoomServer::ExpireRooms(double now) {
+  std::vector<Room*> due(expiring_.begin(), expiring_.end());
+  for (Room* r : due) {
+    if (r->Service(now)) {
+      RemoveRoom(*r);
+    } else if (!r->Expires()) {
+      expiring_.erase(r);
+    }
   }
-  if (now >= nextSweep_) Sweep(now);
-  DropFailedSends(now);
-  transport_.Flush();
+}
+
+void RoomServer::RemoveRoom(Room& r) {
+  Log("room " + r.Name() + " removed");
+  for (const auto& [number, actor] : r.Actors())
+    ActorGone(actor.token);
+  auto created = roomsOf_.find(r.Creator());
+  if (created != roomsOf_.end() && --created->second <= 0) roomsOf_.erase(created);
+  expiring_.erase(&r);
+  std::string region = r.Region(), name = r.Name();
+  lobby_.Remove(region, name);
 }
 
 void RoomServer::Sweep(double now) {
@@ -192,7 +283,8 @@ void RoomServer::OnEvent(const room::TransportEvent& event, double now) {
     }
     case room::TransportEvent::Kind::Received: {
       auto it = connections_.find(event.link);
-      if (it != connections_.end()) OnReceived(it->second, event, now);
+      if (it != connections_.end() && Arrive(it->second, event, now))
+        OnReceived(it->second, event, now);
       break;
     }
   }
@@ -202,6 +294,7 @@ void RoomServer::OnEvent(const room::TransportEvent& event, double now) {
 void RoomServer::Erase(std::map<room::LinkId, Connection>::iterator it, double now) {
   const Connection& c = it->second;
   if (c.welcomed) {
+    welcomed_--;
     auto user = users_.find(c.token);
     if (user != users_.end()) {
       user->second.connections--;
@@ -247,7 +340,7 @@ void RoomServer::DropFailedSends(double now) {
   }
 }
 
-void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, double now) {
+bool RoomServer::Arrive(Connection& c, const room::TransportEvent& event, double now) {
   stats_.messagesIn++;
   stats_.bytesIn += event.data.size();
   c.lastHeard = now;
@@ -256,7 +349,7 @@ void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, do
                                  std::to_string(event.data.size()) + " bytes");
     Drop(c.link, DisconnectCause::LimitExceeded,
          "message of " + std::to_string(event.data.size()) + " bytes is over the limit", now);
-    return;
+    return false;
   }
   const char* rate = !c.messages.Take(1, config_.maxMessagesPerSecond, now) ? "maxMessagesPerSecond"
                      : !c.bytes.Take(double(event.data.size()), config_.maxBytesPerSecond, now)
@@ -266,8 +359,12 @@ void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, do
     Bound(rate, "link " + std::to_string(c.link) + (c.address.empty() ? "" : " from " + c.address) +
                     " cut");
     Drop(c.link, DisconnectCause::LimitExceeded, "over the message rate limit", now);
-    return;
+    return false;
   }
+  return true;
+}
+
+void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, double now) {
   room::Received<room::ToServer> received = room::DecodeAs<room::ToServer>(event.data);
   if (!received.message) {
     Drop(c.link, DisconnectCause::ProtocolError, received.error, now);
@@ -367,9 +464,12 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
   if (m.nickName.size() > config_.maxNickNameBytes) {
     return Drop(c.link, DisconnectCause::AuthenticationFailed, "nick name is too long", now);
   }
-  size_t welcomed = std::count_if(connections_.begin(), connections_.end(),
-                                  [](const auto& kv) { return kv.second.welcomed; });
-  if (welcomed >= size_t(config_.maxUsers)) {
+  if (behind_) {
+    Bound("maxMessagesPerTick", "link " + std::to_string(c.link) + " refused: the server is busy");
+    return Disconnect(c.link, DisconnectCause::MaxUsers,
+                      "the server is busy; try again in a moment", now);
+  }
+  if (welcomed_ >= size_t(config_.maxUsers)) {
     Bound("maxUsers", "link " + std::to_string(c.link) + " refused");
     return Drop(c.link, DisconnectCause::MaxUsers, "the server is full", now);
   }
@@ -387,6 +487,7 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
   User& user = users_[token];
   user.lastSeen = now;
   user.connections++;
+  welcomed_++;
   c.welcomed = true;
   c.token = token;
   c.userId = user.userId;
@@ -567,6 +668,14 @@ void RoomServer::Forget(Connection& c, bool becomeInactive, double now) {
   if (Room* r = RoomOf(c)) {
     Log(c.userId + (becomeInactive ? " went away from " : " left ") + r->Name());
     r->Detach(c.actor, c.generation, becomeInactive, now);
+    c.roomName.clear();
+    c.actor = 0;
+    // A time-to-live of 0 ends at once; the others are walked on their timer.
+    if (r->Service(now)) {
+      RemoveRoom(*r);
+    } else if (r->Expires()) {
+      expiring_.insert(r);
+    }
   }
   c.roomName.clear();
   c.actor = 0;

@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,13 +36,20 @@ struct ServerStats {
 // Nothing a peer sends can make it throw: malformed input closes that peer with a cause.
 class RoomServer : public RoomOutput {
  public:
+  using Clock = std::function<double()>;
+
   RoomServer(ServerConfig config, room::Transport& transport);
   ~RoomServer() override;
 
-  // Handles what has arrived, expires time-outs and time-to-lives, flushes.
+  // One tick: handles what has arrived, within the tick's bounds, reading the clock once
+  // per batch of messages; runs the expiry walks that are due; flushes.
+  void Service(const Clock& clock);
+  // A tick at one moment.
   void Service(double now);
-  // One transport event; Service feeds each polled event through here.
+  // One transport event, handled at once; Service feeds each polled event through here.
   void OnEvent(const room::TransportEvent& event, double now);
+  // The last tick used its whole budget: input may be waiting.
+  bool Behind() const { return behind_; }
   // Disconnects every peer (cause: server logic), for a clean shutdown.
   void Shutdown(const std::string& why);
 
@@ -79,6 +88,9 @@ class RoomServer : public RoomOutput {
     int32_t actor = 0;
     Bucket messages;
     Bucket bytes;
+    uint64_t tick = 0;          // the tick its share below counts
+    uint32_t tickMessages = 0;  // handled in that tick
+    uint32_t waiting = 0;       // its events put off to a later tick
   };
   struct User {
     std::string userId;
@@ -103,6 +115,12 @@ class RoomServer : public RoomOutput {
     uint64_t quiet = 0;  // hits not written in the current second
   };
 
+  // An event polled in a tick (or put off by an earlier one): handled, or put off when its
+  // peer has used its share. False when it was put off (it counts nothing against the
+  // tick's budget).
+  bool Take(room::TransportEvent& event, double now, bool putOff);
+  // False (and the peer dropped) when the message breaks its size or rate bound.
+  bool Arrive(Connection& c, const room::TransportEvent& event, double now);
   void OnReceived(Connection& c, const room::TransportEvent& event, double now);
   // One handler per message of the server's own, or it does not compile; the room's
   // requests go to the sender's room.
@@ -140,6 +158,12 @@ class RoomServer : public RoomOutput {
   void MakeRoomForConnection(const std::string& token, double now);
   // Closes the links whose messages the transport refused.
   void DropFailedSends(double now);
+  // Time-outs of links, silence counted up to the last time the server had read all its
+  // input: a server behind its input never blames a peer for what it has not read yet.
+  void ExpireLinks();
+  // Inactive players' and empty rooms' time-to-lives, over the rooms that have either.
+  void ExpireRooms(double now);
+  void RemoveRoom(Room& r);
   // Once a second: forgets unused identities and old cuts, reports the transport's refusals.
   void Sweep(double now);
   void Send(Connection& c, const room::Bytes& bytes,
@@ -164,8 +188,15 @@ class RoomServer : public RoomOutput {
   room::TransportRefusals refusals_;  // as last reported
   std::mt19937_64 rng_;
   ServerStats stats_;
+  size_t welcomed_ = 0;
+  std::set<Room*> expiring_;                    // rooms with inactive players or none active
+  std::vector<room::TransportEvent> deferred_;  // in arrival order
+  uint64_t tick_ = 0;
+  bool behind_ = false;
+  double caughtUp_ = 0;  // when the transport last had nothing more to give
   double now_ = 0;
   double nextSweep_ = 0;
+  double nextExpiry_ = 0;
 };
 
 }  // namespace egress::roomserver

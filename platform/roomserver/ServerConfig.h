@@ -58,6 +58,16 @@ struct ServerConfig {
   uint32_t handshakeTimeoutMs = 2000;
   uint32_t maxConnectionsPerAddress = 64;
 
+  // The loop's tick: the transport is read and flushed once a tick, so each peer's replies
+  // and acknowledgements of one tick leave in one datagram.
+  int32_t tickMs = 5;
+  // The work of one tick. What a tick leaves waits in the transport for the next one, and
+  // while the server is behind its input it refuses new links (MaxUsers, "busy"). A peer's
+  // messages over its share wait, in order, for the next tick, so that one busy peer does
+  // not hold the others up.
+  uint32_t maxMessagesPerTick = 2000;
+  uint32_t maxMessagesPerPeerPerTick = 64;
+
   uint64_t seed = 0;  // 0: identities come from the system's random source
   // One line per connection and room event, when set.
   std::function<void(const std::string&)> log;
