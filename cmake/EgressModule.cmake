@@ -169,10 +169,22 @@ function(egress_bench name)
   target_compile_definitions(${name} PRIVATE EGRESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# egress_fuzzer(NAME SOURCES... DEPS libs...): a libFuzzer target (configure with clang and
-# -DEGRESS_FUZZ=ON). A smoke test runs it briefly over its seed corpus when one exists.
+# egress_fuzzer(NAME SOURCES... DEPS libs... [CORPUS folders and fuzzer flags...]): in the
+# fuzzing build (clang, -DEGRESS_FUZZ=ON) a libFuzzer target, which a smoke test runs briefly
+# over its seed corpus. In the other trees a program that runs each seed once
+# (fuzz/ReplayMain.cpp), as the test NAME.seeds: every fuzzer keeps building against today's
+# interfaces, and its seeds pass under the sanitizers in the sanitizer tree.
 function(egress_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;CORPUS" ${ARGN})
+  if(NOT EGRESS_FUZZ)
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/ReplayMain.cpp)
+    target_compile_options(${name} PRIVATE ${EGRESS_WARNINGS})
+    egress_link_program(${name} ${ARG_DEPS})
+    if(ARG_CORPUS)
+      add_test(NAME ${name}.seeds COMMAND ${name} ${ARG_CORPUS})
+    endif()
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "core/Skins.h"
 #include "net/RoomKeys.h"
+#include "platform/character/CameraController.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/room/RoomService.h"
@@ -51,6 +52,10 @@ Routine AvatarSpawner::Spawn() {
     co_return;
   }
   holder->character = avatar;
+  if (auto* camera = character::CameraController::Main(app()))
+    camera->Bind(*avatar);
+  else
+    log().Warning("No main camera to look through the avatar's eyes");
 }
 
 EGRESS_REGISTER_COMPONENT(AvatarSpawner) {

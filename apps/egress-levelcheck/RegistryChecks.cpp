@@ -9,6 +9,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/room/NetworkView.h"
 #include "platform/ui/Text.h"
+#include "world/KeyType.h"
+#include "world/PickUpItem.h"
 #include "world/QueueManager.h"
 #include "world/ReferenceHolder.h"
 
@@ -114,6 +116,27 @@ void CheckMaterials(CheckState& state) {
   }
 }
 
+// The "Key" rule writes a bool named after the item's kind; for a counted kind that would
+// overwrite the count. Items that go for everybody need a view to go by.
+void CheckItems(CheckState& state) {
+  using world::PickUpItem;
+  for (PickUpItem* item : All<PickUpItem>(state)) {
+    const GameObject& o = item->gameObject();
+    std::string kind(PickUpItem::Name(item->item));
+    if (o.CompareTag("Key") && PickUpItem::SharedAs(item->item) == PickUpItem::Shared::Counter)
+      state.Problem(o.Path(), "a \"Key\" tag on an item of kind " + kind +
+                                  ", whose room property is a counter");
+    bool networked = PickUpItem::GoesForAll(item->item) || item->GetComponent<world::KeyType>();
+    if (networked && !o.CompareTag("Stone") && !o.CompareTag("Coin")) {
+      auto* view = item->GetComponent<room::NetworkView>();
+      if (view == nullptr || !view->IsSceneView())
+        state.Problem(o.Path(), "an item of kind " + kind +
+                                    " goes for every player and needs a NetworkView with a "
+                                    "scene view id (1..999)");
+    }
+  }
+}
+
 }  // namespace
 
 void CheckRegistry(CheckState& state) {
@@ -142,6 +165,7 @@ void CheckLevelObjects(CheckState& state) {
   CheckOne(state, All<net::ReadyOnSceneLoaded>(state).size(), "ReadyOnSceneLoaded");
   CheckViewIds(state);
   CheckMaterials(state);
+  CheckItems(state);
 }
 
 }  // namespace egress::levelcheck

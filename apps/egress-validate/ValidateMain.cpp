@@ -103,7 +103,7 @@ Checked CheckScene(App& app, const std::filesystem::path& file, bool deep) {
 
 }  // namespace
 
-namespace egress {
+namespace egress::validate {
 
 int ValidateMain(int argc, char** argv) {
   CLI::App cli{
@@ -160,4 +160,4 @@ int ValidateMain(int argc, char** argv) {
   return broken > 0 ? 1 : 0;
 }
 
-}  // namespace egress
+}  // namespace egress::validate

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace egress {
+namespace egress::validate {
 
 // The scene checker's program: FILE... are scene or template files, each checked the way
 // loading it would, the build list (build_list.json: every scene once, each with its file)
@@ -10,4 +10,4 @@ namespace egress {
 // a bad command line.
 int ValidateMain(int argc, char** argv);
 
-}  // namespace egress
+}  // namespace egress::validate

@@ -2,5 +2,5 @@
 #include "apps/egress-validate/ValidateMain.h"
 
 int main(int argc, char** argv) {
-  return egress::ValidateMain(argc, argv);
+  return egress::validate::ValidateMain(argc, argv);
 }

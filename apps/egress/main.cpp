@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = cli::Parse(cli, argc, argv)) return *status;
 
   if (server->parsed()) return PassOn("server", server->remaining(), server::ServerMain);
-  if (validate->parsed()) return PassOn("validate", validate->remaining(), ValidateMain);
+  if (validate->parsed()) return PassOn("validate", validate->remaining(), validate::ValidateMain);
   if (mapCommand->parsed()) return commands::RunMap(map);
   return commands::RunSim(sim);
 }

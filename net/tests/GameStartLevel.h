@@ -6,8 +6,8 @@
 // The files of a small level for game-start tests: a start menu with the connection
 // handler, the online buttons and the two room-name inputs; "Level0" with a registry, two
 // spawn areas, a waiting area, the queue with its view, the avatar spawn and the display
-// lines; the same level under another scene name, for a level change; and the player's
-// avatar.
+// lines, the main camera; the same level under another scene name, for a level change; and
+// the player's avatar with its camera anchor.
 namespace egress::net::testing {
 
 inline constexpr int Level0Number = 9;  // any number past the table plays "Level0"
@@ -37,6 +37,7 @@ inline constexpr const char* Level0 = R"({"scene": "Level0", "objects": [
     {"type": "QueueManager", "waitText": "Hud/Wait", "flashPanel": "Hud/Flash",
      "countText": "Hud/Count"}]},
   {"name": "Spawner", "components": [{"type": "AvatarSpawner", "avatarTemplate": "PlayerAvatar"}]},
+  {"name": "MainCamera", "tag": "MainCamera", "components": [{"type": "CameraController"}]},
   {"name": "Readiness", "components": [{"type": "ReadyOnSceneLoaded"}, {"type": "SceneHandler"}]},
   {"name": "Hud", "children": [
     {"name": "Noti", "active": false, "components": [{"type": "Text"}]},
@@ -62,6 +63,7 @@ inline constexpr const char* Avatar =
     {"name": "ScannerZone", "tag": "Scanner",
      "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 6}]},
     {"name": "OutlinerZone", "tag": "Outliner",
-     "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 2.5}]}]}})";
+     "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 2.5}]},
+    {"name": "CameraAnchor", "position": [0, 1.55, 0]}]}})";
 
 }  // namespace egress::net::testing

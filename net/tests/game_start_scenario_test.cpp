@@ -11,6 +11,7 @@
 #include "net/RoomKeys.h"
 #include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
+#include "platform/character/CameraController.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/ui/Text.h"
 #include "world/AvatarNetworkLink.h"
@@ -160,6 +161,12 @@ TEST_F(GameStart, FourPlayersMeetInTheWaitingAreaAndStartTogetherWhenTheRoomIsFu
     Vector3 mine = world(d)->character->transform().position();
     EXPECT_TRUE(Inside(d, SpawnArea(d), mine)) << d.name << " at " << mine;
     EXPECT_TRUE(d.app->log().Contains("gamestart"));
+    // Each device looks through its own avatar's eyes.
+    auto* camera = character::CameraController::Main(*d.app);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->character.Get(), world(d)->character.Get()) << d.name;
+    EXPECT_LT(Vector3::Distance(camera->transform().position(), mine + Vector3{0, 1.55f, 0}), 1e-3f)
+        << d.name << " at the avatar's CameraAnchor";
     // Only the local player's own avatar carries live scanner and outliner zones.
     for (auto* avatar : d.app->FindObjectsOfType<world::AvatarNetworkLink>()) {
       bool own = &avatar->gameObject() == world(d)->character.Get();

@@ -4,10 +4,31 @@
 #include <cmath>
 
 #include "platform/character/Ability.h"
+#include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/GameObject.h"
+#include "platform/input/Input.h"
 
 namespace egress::character {
+
+namespace {
+constexpr const char* MainCameraTag = "MainCamera";
+}
+
+CameraController* CameraController::Main(const App& app) {
+  for (CameraController* c : app.FindObjectsOfType<CameraController>())
+    if (c->enabled() && c->gameObject().CompareTag(MainCameraTag)) return c;
+  return nullptr;
+}
+
+void CameraController::Bind(GameObject& avatar) {
+  character = &avatar;
+  Transform* child = avatar.transform().Find(AnchorName);
+  anchor = child ? &child->gameObject() : nullptr;
+  if (child) anchorOffset = child->localPosition();
+  pitch_ = 0;
+  Place();
+}
 
 float CameraController::Yaw() const {
   GameObject* body = character.Get();
@@ -29,17 +50,33 @@ void CameraController::Look(Vector2 input) {
     yaw_ = yaw;
 }
 
+void CameraController::LateUpdate() {
+  input::Input& input = app().Service<input::Input>();
+  if (input.AxisExists(input::Input::LookHorizontalAxis) &&
+      input.AxisExists(input::Input::LookVerticalAxis)) {
+    Vector2 look{input.GetAxis(input::Input::LookHorizontalAxis),
+                 input.GetAxis(input::Input::LookVerticalAxis)};
+    if (look.x != 0 || look.y != 0) Look(look);
+  }
+  Place();
+}
+
 void CameraController::Place() {
   GameObject* body = character.Get();
   if (body) {
-    const Transform& anchor = body->transform();
-    transform().set_position(anchor.position() + anchor.rotation() * anchorOffset);
+    const Transform& at = body->transform();
+    transform().set_position(at.position() + at.rotation() * anchorOffset);
   }
   transform().set_rotation(Quaternion::Euler(pitch_, Yaw(), 0));
+  if (GameObject* a = anchor.Get()) {
+    a->transform().set_position(transform().position());
+    a->transform().set_rotation(transform().rotation());
+  }
 }
 
 EGRESS_REGISTER_COMPONENT(CameraController) {
   fields.Field("character", &CameraController::character)
+      .Field("anchor", &CameraController::anchor)
       .Field("anchorOffset", &CameraController::anchorOffset)
       .Field("lookSensitivity", &CameraController::lookSensitivity, 0, 1000)
       .Field("lookSensitivityMultiplier", &CameraController::lookSensitivityMultiplier, 0, 1000)

@@ -38,6 +38,21 @@ void Input::WarnUnknownAxis(std::string_view name) {
     app_.log().Warning("input: no virtual axis '" + std::string(name) + "' is registered");
 }
 
+void Input::AddToAxis(std::string_view name, float delta) {
+  if (applying_) {
+    if (!axes_.Add(name, delta)) WarnUnknownAxis(name);
+    return;
+  }
+  queue_.push_back({Kind::AxisDelta, 0, {delta, 0}, KeyCode::None, std::string(name)});
+}
+
+void Input::FeedLook(Vector2 delta) {
+  RegisterAxis(LookHorizontalAxis, VirtualAxes::Kind::Delta);
+  RegisterAxis(LookVerticalAxis, VirtualAxes::Kind::Delta);
+  AddToAxis(LookHorizontalAxis, delta.x);
+  AddToAxis(LookVerticalAxis, delta.y);
+}
+
 void Input::TouchDown(int finger, Vector2 screenPoint) {
   queue_.push_back({Kind::Down, finger, screenPoint, KeyCode::None});
 }
@@ -66,6 +81,7 @@ void Input::ReleaseKey(KeyCode key) {
 
 void Input::BeginFrame() {
   keys_.BeginFrame();
+  axes_.BeginFrame();
   std::vector<Fed> fed;
   fed.swap(queue_);  // what handlers feed now waits for the next frame
   applying_ = true;
@@ -93,6 +109,9 @@ void Input::Apply(const Fed& fed) {
       break;
     case Kind::LetGo:
       LetGo();
+      break;
+    case Kind::AxisDelta:
+      AddToAxis(fed.axis, fed.point.x);
       break;
   }
 }
@@ -124,6 +143,7 @@ void Input::Move(int finger, Vector2 point) {
     if (f.index == finger) {
       f.screenPosition = point;
       app_.Service<ui::UiSystem>().PointerMove(finger, point);
+      fingerMove.Raise(Finger(f));  // a copy: a handler may touch the list
       return;
     }
 }

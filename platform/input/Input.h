@@ -29,7 +29,9 @@ struct Finger {
 };
 
 // The input of one device (app.Service<Input>()): fingers and their taps, the virtual
-// keys of the touch controls (and of a desktop keyboard), and named virtual axes.
+// keys of the touch controls (and of a desktop keyboard), and named virtual axes. The two
+// look axes ("Mouse X" turns right, "Mouse Y" looks up) are delta axes: they read how far
+// the look moved during the frame, from a drag on a TouchLookArea, a mouse or a bot.
 //
 // Whoever drives the device (the window client, a bot, a test) feeds touches and keys at
 // any time; they take effect at the start of the next frame (the PreUpdate point), in the
@@ -56,17 +58,28 @@ class Input {
   bool GetKeyDown(KeyCode key) const { return keys_.GetKeyDown(key); }
   bool GetKeyUp(KeyCode key) const { return keys_.GetKeyUp(key); }
 
+  static constexpr const char* LookHorizontalAxis = "Mouse X";
+  static constexpr const char* LookVerticalAxis = "Mouse Y";
+
   // Axes. Reading or writing an axis that was never registered gives 0 (or writes nothing)
   // and one log line per name.
   VirtualAxes& axes() { return axes_; }
   bool AxisExists(std::string_view name) const { return axes_.Exists(name); }
-  bool RegisterAxis(std::string name) { return axes_.Register(std::move(name)); }
+  bool RegisterAxis(std::string name, VirtualAxes::Kind kind = VirtualAxes::Kind::Held) {
+    return axes_.Register(std::move(name), kind);
+  }
   float GetAxis(std::string_view name);
+  // A held axis takes the value now. Adding to a delta axis is fed like a touch: it counts
+  // in the next frame (at once while the frame start is handing out touches).
   void SetAxis(std::string_view name, float value);
+  void AddToAxis(std::string_view name, float delta);
+  // The look turned by this much in the next frame: x right, y up. Registers the look axes.
+  void FeedLook(Vector2 delta);
 
   // Fingers on the screen now, in the order they touched.
   const std::vector<Finger>& fingers() const { return fingers_; }
   Event<const Finger&> fingerDown;
+  Event<const Finger&> fingerMove;  // after screenPosition has moved
   Event<const Finger&> fingerUp;
   Event<const Finger&> fingerTap;
 
@@ -84,12 +97,13 @@ class Input {
   void ReleaseKey(KeyCode key);
 
  private:
-  enum class Kind { Down, Move, Up, Press, Release, LetGo };
+  enum class Kind { Down, Move, Up, Press, Release, LetGo, AxisDelta };
   struct Fed {
     Kind kind;
     int finger;
     Vector2 point;
     KeyCode key;
+    std::string axis = {};
   };
   void BeginFrame();
   void Apply(const Fed& fed);

@@ -2,8 +2,8 @@
 
 namespace egress::input {
 
-bool VirtualAxes::Register(std::string name) {
-  return axes_.emplace(std::move(name), 0.0f).second;
+bool VirtualAxes::Register(std::string name, Kind kind) {
+  return axes_.emplace(std::move(name), Axis{0.0f, kind}).second;
 }
 
 void VirtualAxes::Unregister(std::string_view name) {
@@ -13,14 +13,26 @@ void VirtualAxes::Unregister(std::string_view name) {
 bool VirtualAxes::Set(std::string_view name, float value) {
   auto it = axes_.find(name);
   if (it == axes_.end()) return false;
-  it->second = value;
+  it->second.value = value;
+  return true;
+}
+
+bool VirtualAxes::Add(std::string_view name, float delta) {
+  auto it = axes_.find(name);
+  if (it == axes_.end()) return false;
+  it->second.value += delta;
   return true;
 }
 
 std::optional<float> VirtualAxes::Get(std::string_view name) const {
   auto it = axes_.find(name);
   if (it == axes_.end()) return std::nullopt;
-  return it->second;
+  return it->second.value;
+}
+
+void VirtualAxes::BeginFrame() {
+  for (auto& [name, axis] : axes_)
+    if (axis.kind == Kind::Delta) axis.value = 0;
 }
 
 }  // namespace egress::input

@@ -14,6 +14,13 @@ Camera* Camera::Main(const App& app) {
   return nullptr;
 }
 
+bool Camera::MainScreenPointToRay(const App& app, Vector2 pixel, Ray& ray) {
+  const Camera* main = Main(app);
+  if (main == nullptr) return false;
+  ray = main->ScreenPointToRay(pixel);
+  return true;
+}
+
 Ray Camera::ViewportPointToRay(Vector2 viewport) const {
   float tanHalf = std::tan(fieldOfView * 0.5f * mathf::Deg2Rad);
   // The point on the near plane, in the camera's own space.

@@ -28,6 +28,9 @@ class Camera : public Component {
 
   // The first enabled camera on an active object tagged "MainCamera", or null.
   static Camera* Main(const App& app);
+  // The ray of a tap: from the main camera through a screen point of its output. False
+  // (and `ray` untouched) when there is no main camera.
+  static bool MainScreenPointToRay(const App& app, Vector2 pixel, Ray& ray);
 
   float aspect() const { return screenSize.y > 0 ? screenSize.x / screenSize.y : 1; }
   // From the near plane through the point, as a unit direction.

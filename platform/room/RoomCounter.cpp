@@ -15,6 +15,7 @@ struct Increment {
   RoomService* service = nullptr;
   std::weak_ptr<Component> owner;
   std::string key;
+  std::string claim;  // empty: no claim
   int32_t delta = 0;
   int attemptsLeft = 0;
   std::function<void(const IncrementResult&)> done;
@@ -29,10 +30,16 @@ void Finish(const Increment& inc, bool applied, int32_t value) {
   if (inc.done && !inc.owner.expired()) inc.done({applied, value});
 }
 
+// The claim of a step given once is held already.
+bool Claimed(const Increment& inc, const RoomInfo& room) {
+  return !inc.claim.empty() &&
+         GetValue(room.CustomProperties(), inc.claim).Type() != ValueType::Null;
+}
+
 // One compare-and-set write on the value this device holds now.
 bool Attempt(const std::shared_ptr<Increment>& inc) {
   const RoomInfo* room = inc->service->CurrentRoom();
-  if (!room || inc->attemptsLeft <= 0) return false;
+  if (!room || inc->attemptsLeft <= 0 || Claimed(*inc, *room)) return false;
   Value current = GetValue(room->CustomProperties(), inc->key);
   int64_t sum = int64_t{current.AsInt()} + inc->delta;
   if (sum < std::numeric_limits<int32_t>::min() || sum > std::numeric_limits<int32_t>::max()) {
@@ -40,8 +47,14 @@ bool Attempt(const std::shared_ptr<Increment>& inc) {
   }
   --inc->attemptsLeft;
   auto next = static_cast<int32_t>(sum);
+  Properties write{{inc->key, Value(next)}};
+  Properties expected{{inc->key, current}};
+  if (!inc->claim.empty()) {
+    write[inc->claim] = Value(true);
+    expected[inc->claim] = Value();
+  }
   return inc->service->SetRoomProperties(
-      {{inc->key, Value(next)}}, {{inc->key, current}}, [inc, next](const PropertyWriteResult& r) {
+      write, expected, [inc, next](const PropertyWriteResult& r) {
         if (inc->owner.expired()) return;
         if (r.Applied()) return Finish(*inc, true, next);
         bool again = r.outcome == PropertyWriteResult::Outcome::Refused &&
@@ -50,21 +63,36 @@ bool Attempt(const std::shared_ptr<Increment>& inc) {
       });
 }
 
-}  // namespace
-
-bool IncrementRoomProperty(Component& owner, const std::string& key, int32_t delta,
-                           std::function<void(const IncrementResult&)> done, int attempts) {
+bool Start(Component& owner, const std::string& claim, const std::string& key, int32_t delta,
+           std::function<void(const IncrementResult&)> done, int attempts) {
   auto inc = std::make_shared<Increment>();
   inc->service = &RoomService::Of(owner.app());
   inc->owner = owner.weak_from_this();
   inc->key = key;
+  inc->claim = claim;
   inc->delta = delta;
   inc->attemptsLeft = std::max(1, attempts);
   inc->done = std::move(done);
   if (Attempt(inc)) return true;
-  owner.log().Warning("room property " + key + " not counted: " +
-                      (inc->service->InRoom() ? "the sum leaves the int range" : "not in a room"));
+  const RoomInfo* room = inc->service->CurrentRoom();
+  const char* why = room == nullptr        ? "not in a room"
+                    : Claimed(*inc, *room) ? "already claimed"
+                                           : "the sum leaves the int range";
+  owner.log().Warning("room property " + key + " not counted: " + why);
   return false;
+}
+
+}  // namespace
+
+bool IncrementRoomProperty(Component& owner, const std::string& key, int32_t delta,
+                           std::function<void(const IncrementResult&)> done, int attempts) {
+  return Start(owner, {}, key, delta, std::move(done), attempts);
+}
+
+bool ClaimAndIncrementRoomProperty(Component& owner, const std::string& claim,
+                                   const std::string& key, int32_t delta,
+                                   std::function<void(const IncrementResult&)> done, int attempts) {
+  return Start(owner, claim, key, delta, std::move(done), attempts);
 }
 
 }  // namespace egress::room

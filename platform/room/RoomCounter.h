@@ -25,4 +25,14 @@ struct IncrementResult {
 bool IncrementRoomProperty(Component& owner, const std::string& key, int32_t delta,
                            std::function<void(const IncrementResult&)> done = {}, int attempts = 8);
 
+// The same, for a step that one thing may give only once (one item taken by two players at
+// the same moment): the write that counts also sets the room's bool `claim` true, and is
+// taken only while `claim` is absent. A device that finds it claimed (before sending, or on
+// a refusal) gives up: `done` gets applied false. False (and no `done`) when nothing could
+// be sent, the claim already held included.
+bool ClaimAndIncrementRoomProperty(Component& owner, const std::string& claim,
+                                   const std::string& key, int32_t delta,
+                                   std::function<void(const IncrementResult&)> done = {},
+                                   int attempts = 8);
+
 }  // namespace egress::room

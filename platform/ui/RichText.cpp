@@ -3,6 +3,8 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/ui/Utf8.h"
+
 namespace egress::ui {
 
 namespace {
@@ -61,7 +63,11 @@ std::vector<ColourRun> ColourRuns(std::string_view text, Color baseColor) {
   };
   while ((i = text.find('<', i)) != std::string_view::npos) {
     std::string_view rest = text.substr(i);
-    if (auto tag = ReadOpenTag(rest)) {
+    if (rest.substr(1).starts_with(TagEscape)) {
+      flush(i + 1);  // the '<' itself
+      i += 1 + TagEscape.size();
+      plainStart = i;
+    } else if (auto tag = ReadOpenTag(rest)) {
       flush(i);
       open.push_back(tag->color);
       i += tag->length;
@@ -84,6 +90,18 @@ std::string StripColourTags(std::string_view text) {
   for (const auto& run : ColourRuns(text, Color::White()))
     plain += run.text;
   return plain;
+}
+
+std::string LiteralText(std::string_view text) {
+  constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+  std::string literal;
+  literal.reserve(text.size());
+  for (std::string_view character : utf8::Characters(text)) {
+    bool broken = character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80;
+    literal += broken ? Replacement : character;
+    if (character == "<") literal += TagEscape;
+  }
+  return literal;
 }
 
 std::string Colourise(std::string_view text, Color color) {

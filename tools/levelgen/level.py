@@ -12,6 +12,7 @@ import re
 
 import leveltable
 from furniture import turn, turn_size
+from items import make_items
 from plan import AGENT_H, DOOR_H, FLOOR_T, WALL_T
 from sceneio import Obj, scene_text
 from space import WALL_GAP, Space, box_rect, yaw_facing
@@ -411,6 +412,8 @@ class Level:
         cam.comp("Camera", fieldOfView=65, nearClipPlane=0.05, farClipPlane=200)
         cam.comp("AudioListener")
         cam.comp("CameraController", anchorOffset=[0, 1.6, 0])
+        # The thumb that looks: the screen right of the stick.
+        cam.comp("TouchLookArea", areaMin=[0.35, 0], areaMax=[1, 1], sensitivity=0.15)
 
     def _item_views(self):
         view = FIRST_ITEM_VIEW_ID
@@ -424,6 +427,7 @@ class Level:
 
     def scene(self):
         leveltable.check(self)
+        make_items(self)
         self._item_views()
         self._geometry()
         self._lamps()

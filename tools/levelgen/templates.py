@@ -17,7 +17,7 @@ HUD_PATHS = {
     "ammoText": "Canvas/WeaponUI/AmmoText",
     "stoneText": "Canvas/StoneBox/StoneCounter/StoneText",
     "inventoryText": "Canvas/InventoryPanel/InventoryText",
-    "helpMsgTxt": "Canvas/HelpMsgTxt",
+    "helpMsgTxt": "Canvas/HelpBox/HelpMsgTxt",
     "_dangerIndicator": "Canvas/DangerIndicator",
     "waitText": "Canvas/WaitText",
     "flashPanel": "Canvas/FlashPanel",
@@ -35,9 +35,11 @@ def hud():
     c = root.add(ui.canvas("Canvas", order=10))
     top, bottom = ((0.5, 1), (0.5, 1)), ((0.5, 0), (0.5, 0))
     right, left = ((1, 0), (1, 0)), ((0, 0), (0, 0))
-    # The notification line and the help line, hidden until something is said.
+    # The notification line, and the help line in a box of its own (a help message switches
+    # the text's parent): both hidden until something is said.
     ui.text(c, "NotiText", "", top, (0, -140), (1200, 70), 38, active=False)
-    ui.text(c, "HelpMsgTxt", "", top, (0, -220), (1200, 60), 32, color="#FFE680", active=False)
+    help_box = ui.panel(c, "HelpBox", top, (0, -220), (1240, 70), "#00000090", active=False)
+    ui.text(help_box, "HelpMsgTxt", "", ui.FULL, size=(-40, 0), font_size=32, color="#FFE680")
     # The stone counter: its box is the text's parent's parent, shown while stones are held.
     box = ui.panel(c, "StoneBox", right, (-170, 330), (180, 90), "#00000080")
     counter = ui.group(box, "StoneCounter", ui.FULL)
@@ -67,11 +69,14 @@ def hud():
     ui.text(c, "CountText", "00:03", ((0.5, 0.5), (0.5, 0.5)), (0, 120), (600, 160), 110,
             active=False)
     ui.panel(c, "FlashPanel", ui.FULL, color="#FFFFFFFF", active=False)
-    # Danger close by, and the damage overlay inside it.
-    danger = ui.panel(c, "DangerIndicator", top, (0, -60), (140, 140), "#FF2020C0",
-                      active=False, sprite="danger")
-    ui.panel(danger, "BloodScreen", ((0.5, 0.5), (0.5, 0.5)), size=(1920, 1080),
-             color="#A0000060", active=False, sprite="blood")
+    # Danger close by (a mark with its sound) and the damage overlay: each shows on its own.
+    danger = ui.group(c, "DangerIndicator", ui.FULL)
+    danger.comp("DangerIndicator", bloodOverlay="Canvas/DangerIndicator/DangerMark",
+                damageOverlay="Canvas/DangerIndicator/BloodScreen")
+    danger.comp("AudioSource", clip="DangerClose", loop=False, volume=0.8)
+    ui.panel(danger, "DangerMark", top, (0, -60), (140, 140), "#FF2020C0", active=False,
+             sprite="danger")
+    ui.panel(danger, "BloodScreen", ui.FULL, color="#A0000060", active=False, sprite="blood")
     # Moving, looking and the pause menu.
     stick = ui.panel(c, "Joystick", left, (260, 260), (340, 340), "#FFFFFF30", sprite="stick_bg")
     ui.panel(stick, "Handle", ((0.5, 0.5), (0.5, 0.5)), size=(140, 140), color="#FFFFFF80",
@@ -130,11 +135,14 @@ def avatar(name, clothes, hair=None):
     outliner = root.child("OutlinerZone", position=(0, 0.9, 0), tag="Outliner",
                           layer="Ignore Raycast")
     outliner.comp("SphereCollider", isTrigger=True, radius=2.5)
-    tag = root.child("NameTag", position=(0, 2.15, 0), layer="UI")
+    # Hidden until the name is known, and for good over the own avatar and for the monster.
+    tag = root.child("NameTag", position=(0, 2.15, 0), layer="UI", active=False)
     tag.comp("Canvas", renderMode="WorldSpace", scaleFactor=0.01)
     ui.rect(tag, size=(240, 50))
     tag.comp("Image", color="#00000080", raycastTarget=False)
     ui.text(tag, "NameText", "player", ui.FULL, size=(0, 0), font_size=30)
+    root.child("Breath", position=(0, 1.6, 0)).comp("AudioSource", clip="Breath", volume=0.7)
+    root.comp("InGameMenuHandler", nameDisplayText="NameTag/NameText", breath="Breath")
     root.child("Footsteps", position=(0, 0.05, 0)).comp("AudioSource", spatialBlend=1,
                                                         maxDistance=25)
     return root

@@ -3,9 +3,7 @@
 # the order, runs tools/check-layers.sh on it and compares the exit status and the message.
 set -u
 check="$(cd "$(dirname "$0")/.." && pwd)/check-layers.sh"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
+source "$(dirname "$0")/tree-cases.sh"
 # The App-facing client files of platform/room, as the table names them.
 room_client=$(grep -o '^platform/room/{[^}]*}' "$check")
 
@@ -21,28 +19,6 @@ base=(
   'bots/Bot.h=#pragma once\n#include "platform/engine/App.h"'
   'ui/Skins.h=#pragma once'
 )
-
-# run_case NAME STATUS TEXT [PATH=CONTENT...]: CONTENT's \n are line breaks.
-run_case() {
-  local name=$1 want=$2 text=$3 spec path
-  shift 3
-  local tree="$scratch/$name"
-  for spec in "${base[@]}" "$@"; do
-    path=${spec%%=*}
-    mkdir -p "$tree/$(dirname "$path")"
-    printf '%b\n' "${spec#*=}" >"$tree/$path"
-  done
-  local out status
-  out=$(bash "$check" "$tree" 2>&1)
-  status=$?
-  if [ "$status" -ne "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
-    echo "FAIL $name: wanted status $want and \"$text\", got status $status:"
-    sed 's/^/    /' <<<"$out"
-    failures=$((failures + 1))
-  else
-    echo "ok   $name"
-  fi
-}
 
 run_case order-kept 0 'layer order kept: 9 files'
 run_case platform-includes-front-end 1 \
@@ -102,4 +78,4 @@ done
 run_case game-includes-transport-library 1 'core/Net.cpp:1:#include <enet/enet.h>' \
   'core/Net.cpp=#include <enet/enet.h>'
 
-[ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }
+finish_cases

@@ -68,6 +68,21 @@ TEST(LevelCheck, TheGoodLevelPasses) {
   EXPECT_THAT(Check(GoodLevel()), ::testing::IsEmpty());
 }
 
+// The crowbar and the keys are taken by the "Key" rule: their kinds are flags.
+TEST(LevelCheck, KeyTagsOnFlagKindsPass) {
+  json level = GoodLevel();
+  level["objects"].push_back({{"name", "CrowBar"},
+                              {"tag", "Key"},
+                              {"components", {{{"type", "PickUpItem"}, {"item", "CrowBar"}}}}});
+  level["objects"].push_back({{"name", "Key_Red"},
+                              {"tag", "Key"},
+                              {"components",
+                               {{{"type", "NetworkView"}, {"viewId", 9}},
+                                {{"type", "PickUpItem"}, {"item", "RedKey"}},
+                                {{"type", "KeyType"}, {"key", "RedKey"}}}}});
+  EXPECT_THAT(Check(level), ::testing::IsEmpty());
+}
+
 struct Fault {
   const char* what;
   std::function<void(json&)> make;
@@ -161,6 +176,23 @@ TEST(LevelCheck, EachFaultIsFound) {
        "Walls/South: material 'Marble' is not in the material table"},
       {"no readiness", [](json& d) { Remove(d, "Level", "Readiness"); },
        "needs one ReadyOnSceneLoaded, has 0"},
+      {"a counted item under the key rule",
+       [](json& d) {
+         d["objects"].push_back({{"name", "Fuse_1"},
+                                 {"tag", "Key"},
+                                 {"components",
+                                  {{{"type", "NetworkView"}, {"viewId", 7}},
+                                   {{"type", "PickUpItem"}, {"item", "Fuse"}}}}});
+       },
+       "Fuse_1: a \"Key\" tag on an item of kind Fuse, whose room property is a counter"},
+      {"an item for everybody without a view",
+       [](json& d) {
+         d["objects"].push_back(
+             {{"name", "Planks"},
+              {"tag", "Interactable"},
+              {"components", {{{"type", "PickUpItem"}, {"item", "WoodenPlanks"}}}}});
+       },
+       "Planks: an item of kind WoodenPlanks goes for every player and needs a NetworkView"},
   };
   for (const Fault& fault : faults) {
     json level = GoodLevel();

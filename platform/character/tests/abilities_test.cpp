@@ -7,6 +7,7 @@
 #include "platform/character/PositionRestriction.h"
 #include "platform/character/SpeedChange.h"
 #include "platform/character/tests/KitTest.h"
+#include "platform/input/Input.h"
 
 namespace egress::character::testing {
 namespace {
@@ -154,6 +155,56 @@ TEST_F(Camera, AnAbilityThatForbidsTurningStopsTheYawButNotThePitch) {
   restriction->allowTurning = true;  // hiding: look around, do not walk
   camera->Look({10, 0});
   EXPECT_NEAR(avatar->transform().eulerAngles().y, 20, 1e-3);
+}
+
+TEST_F(Camera, TheDevicesLookAxesTurnItOnceAFrame) {
+  input::Input& input = app->Service<input::Input>();
+  app->Step(0.02);
+  EXPECT_NEAR(avatar->transform().eulerAngles().y, 0, 1e-3) << "no look axes yet: nothing";
+  input.FeedLook({5, 0});
+  app->Step(0.02);
+  EXPECT_NEAR(avatar->transform().eulerAngles().y, 10, 1e-3) << "input × sensitivity × multiplier";
+  app->Step(0.02);
+  app->Step(0.02);
+  EXPECT_NEAR(avatar->transform().eulerAngles().y, 10, 1e-3) << "a look counts in one frame only";
+  input.FeedLook({1, 2});
+  input.FeedLook({1, 2});
+  app->Step(0.02);
+  EXPECT_NEAR(avatar->transform().eulerAngles().y, 14, 1e-3) << "what is fed for a frame adds up";
+  EXPECT_FLOAT_EQ(camera->Pitch(), -8);
+  EXPECT_GT(camera->transform().forward().y, 0.1f) << "placed after the look, in the same frame";
+}
+
+TEST_F(Camera, BoundToAnAvatarItSitsAtItsAnchorAndCarriesIt) {
+  GameObject* body = Spawn(R"({"name": "Player", "children": [
+      {"name": "CameraAnchor", "position": [0, 1.5, 0], "children": [{"name": "Flashlight",
+       "position": [0.2, 0, 0]}]}]})",
+                           {-2, 0, 1}, "Player");
+  ASSERT_NE(body, nullptr);
+  body->transform().set_rotation(Quaternion::Euler(0, 90, 0));
+  camera->Look({0, -10});  // looking down before the avatar came
+  camera->Bind(*body);
+  EXPECT_EQ(camera->character.Get(), body);
+  EXPECT_EQ(camera->anchorOffset, (Vector3{0, 1.5f, 0}));
+  EXPECT_FLOAT_EQ(camera->Pitch(), 0) << "the view starts level";
+  EXPECT_LT(Vector3::Distance(camera->transform().position(), {-2, 1.5f, 1}), 1e-5f);
+  EXPECT_LT(Vector3::Distance(camera->transform().forward(), {1, 0, 0}), 1e-5f)
+      << "along the avatar's heading";
+
+  app->Service<input::Input>().FeedLook({0, 15});
+  app->Step(0.02);
+  Transform* anchor = body->transform().Find("CameraAnchor");
+  EXPECT_LT(Vector3::Distance(anchor->position(), camera->transform().position()), 1e-5f);
+  EXPECT_LT(Vector3::Distance(anchor->forward(), camera->transform().forward()), 1e-5f)
+      << "what the avatar holds before its eyes points where it looks";
+  EXPECT_GT(anchor->forward().y, 0.4f);
+
+  // A camera tagged "MainCamera" is the one a device binds.
+  EXPECT_EQ(CameraController::Main(*app), nullptr);
+  camera->gameObject().set_tag("MainCamera");
+  EXPECT_EQ(CameraController::Main(*app), camera);
+  camera->set_enabled(false);
+  EXPECT_EQ(CameraController::Main(*app), nullptr);
 }
 
 TEST_F(Camera, WithoutACharacterTheCameraTurnsItself) {

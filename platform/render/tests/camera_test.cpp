@@ -35,6 +35,19 @@ TEST_F(CameraTest, TheMainCameraIsTheFirstEnabledOneTaggedSo) {
   EXPECT_EQ(Camera::Main(app), nullptr);
 }
 
+TEST_F(CameraTest, ATapRayComesFromTheMainCameraThroughTheScreenPoint) {
+  Ray ray;
+  ASSERT_TRUE(Camera::MainScreenPointToRay(app, {400, 200}, ray));
+  EXPECT_LT(Vector3::Distance(ray.direction, {1, 0, 0}), 1e-5f) << "the centre of its 800 x 400";
+  ASSERT_TRUE(Camera::MainScreenPointToRay(app, {800, 200}, ray));
+  EXPECT_LT(Vector3::Distance(ray.direction, camera->ViewportPointToRay({1, 0.5f}).direction),
+            1e-6f);
+  camera->set_enabled(false);
+  Ray untouched{{9, 9, 9}, {0, 1, 0}};
+  EXPECT_FALSE(Camera::MainScreenPointToRay(app, {400, 200}, untouched));
+  EXPECT_EQ(untouched.origin, (Vector3{9, 9, 9}));
+}
+
 TEST_F(CameraTest, TheCentreRayLooksForwardFromTheNearPlane) {
   Ray r = camera->ViewportPointToRay({0.5f, 0.5f});
   EXPECT_LT(Vector3::Distance(r.direction, {1, 0, 0}), 1e-5f);

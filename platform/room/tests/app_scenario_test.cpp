@@ -756,6 +756,44 @@ TEST_F(AppScenario, CountersGiveUpAndOutliveNoOwner) {
   EXPECT_TRUE(a.app->log().Contains("room property Fuse not counted"));
 }
 
+// One thing counted by two peers at once counts once; two things counted at once count
+// twice. The claim decides between the first two, the counter's retry lets both others in.
+TEST_F(AppScenario, ClaimedStepsCountOncePerClaim) {
+  Device& a = Enter("a");
+  Device& b = Enter("b");
+  auto* onA = a.app->CreateObject("Fuse")->AddComponent<CounterOwner>();
+  auto* onB = b.app->CreateObject("Fuse")->AddComponent<CounterOwner>();
+  std::vector<std::string> heard;
+  auto note = [&](const char* who) {
+    return [&heard, who](const IncrementResult& r) {
+      heard.push_back(std::string(who) + (r.applied ? " took " : " lost at ") +
+                      std::to_string(r.value));
+    };
+  };
+  ASSERT_TRUE(ClaimAndIncrementRoomProperty(*onA, "Taken/7", "Fuse", 1, note("a")));
+  ASSERT_TRUE(ClaimAndIncrementRoomProperty(*onB, "Taken/7", "Fuse", 1, note("b")));
+  RunFor(0.5);
+  EXPECT_EQ(heard, (std::vector<std::string>{"a took 1", "b lost at 1"}));
+  for (Device* d : {&a, &b}) {
+    EXPECT_EQ(GetInt(d->Room().CurrentRoom()->CustomProperties(), "Fuse"), 1);
+    EXPECT_TRUE(GetBool(d->Room().CurrentRoom()->CustomProperties(), "Taken/7"));
+  }
+
+  heard.clear();
+  ASSERT_TRUE(ClaimAndIncrementRoomProperty(*onA, "Taken/8", "Fuse", 1, note("a")));
+  ASSERT_TRUE(ClaimAndIncrementRoomProperty(*onB, "Taken/9", "Fuse", 1, note("b")));
+  RunFor(0.5);
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_NE(heard[0].find(" took "), std::string::npos) << heard[0];
+  EXPECT_NE(heard[1].find(" took "), std::string::npos) << heard[1];
+  EXPECT_EQ(GetInt(b.Room().CurrentRoom()->CustomProperties(), "Fuse"), 3);
+
+  b.app->log().StartCapture();
+  EXPECT_FALSE(ClaimAndIncrementRoomProperty(*onB, "Taken/7", "Fuse", 1, note("b")))
+      << "a claim held already sends nothing";
+  EXPECT_TRUE(b.app->log().Contains("room property Fuse not counted: already claimed"));
+}
+
 // What a device sees of its room: the last room's players, itself, its master, and for
 // each view whether it is this device's.
 std::string Picture(Device& d, const std::vector<int32_t>& views) {

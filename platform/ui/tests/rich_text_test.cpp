@@ -83,5 +83,51 @@ TEST(RichText, ATextUsesItsOwnColourAndCanTurnTagsOff) {
   EXPECT_EQ(text.PlainText(), text.text);
 }
 
+// Untrusted text inside an announcement: whatever a peer puts in its name stays in the
+// green of the name, drawn as it was typed, and the rest of the line keeps its colour.
+struct LiteralCase {
+  const char* name;
+  const char* untrusted;
+  const char* drawn;  // what the renderer shows of it
+};
+
+class LiteralTextTable : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(LiteralTextTable, IsDrawnAsItStandsInsideTags) {
+  const LiteralCase& c = GetParam();
+  std::string line = Colourise(LiteralText(c.untrusted), Green) + " took the key";
+  EXPECT_THAT(ColourRuns(line, White),
+              ::testing::ElementsAre(ColourRun{c.drawn, Green}, ColourRun{" took the key", White}));
+  EXPECT_EQ(StripColourTags(LiteralText(c.untrusted)), c.drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LiteralTextTable,
+    ::testing::Values(LiteralCase{"Plain", "Ann", "Ann"},
+                      LiteralCase{"NamedColour", "<color=red>x", "<color=red>x"},
+                      LiteralCase{"ReadableColour", "<color=#FF0000>x", "<color=#FF0000>x"},
+                      LiteralCase{"ClosesTheName", "x</color>", "x</color>"},
+                      LiteralCase{"Nested", "<color=#FF0000>a<color=#FFFF00>b</color>c</color>",
+                                  "<color=#FF0000>a<color=#FFFF00>b</color>c</color>"},
+                      LiteralCase{"TagInsideATag", "<col<color=#FF0000>or=#00FF00>x",
+                                  "<col<color=#FF0000>or=#00FF00>x"},
+                      LiteralCase{"Unterminated", "<color=#FF0000", "<color=#FF0000"},
+                      LiteralCase{"UnterminatedAtEnd", "a<color=", "a<color="},
+                      LiteralCase{"LoneBrackets", "<<>>", "<<>>"},
+                      LiteralCase{"AnEscapeTyped", "<\xE2\x80\x8B/color>", "<\xE2\x80\x8B/color>"},
+                      LiteralCase{"Utf8Letters", "Zo\xC3\xAB \xF0\x9F\x99\x82<b>",
+                                  "Zo\xC3\xAB \xF0\x9F\x99\x82<b>"},
+                      LiteralCase{"BrokenUtf8", "a\xC3(\xFF", "a\xEF\xBF\xBD(\xEF\xBF\xBD"},
+                      LiteralCase{"CutSequenceAtEnd", "ok\xF0\x9F\x99",
+                                  "ok\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const ::testing::TestParamInfo<LiteralCase>& c) { return std::string(c.param.name); });
+
+TEST(RichText, AnEscapedBracketIsAPlainBracketNextToRealTags) {
+  std::string text = std::string("a<") + std::string(TagEscape) + "color=#FF0000>b<color=#FF0000>c";
+  EXPECT_THAT(ColourRuns(text, White),
+              ::testing::ElementsAre(ColourRun{"a<color=#FF0000>b", White}, ColourRun{"c", Red}));
+  EXPECT_EQ(LiteralText("no brackets"), "no brackets");
+}
+
 }  // namespace
 }  // namespace egress::ui

@@ -20,6 +20,7 @@ import json  # noqa: E402
 import levelgen  # noqa: E402
 import levels_a  # noqa: E402
 import leveltable  # noqa: E402
+import templates  # noqa: E402
 from furniture import Piece  # noqa: E402
 from materials import THEMES  # noqa: E402
 from plan import DOOR_H, DOOR_W, WALL_T, Plan  # noqa: E402
@@ -243,6 +244,37 @@ class Furnishing(unittest.TestCase):
             self.assertEqual(len(sp.keep), 2)
             for rect, _ in sp.placed:
                 self.assertTrue(p.rect_in_room(mid, rect, WALL_T / 2 - 1e-6), (seed, rect))
+
+
+class Display(unittest.TestCase):
+    """A help message switches the box around its text on and off; the display's other
+    pieces must not be in that box, or the first message would switch them off too."""
+
+    def find(self, root, path):
+        node = root
+        for name in path.split("/"):
+            node = next((c for c in node.children if c.name == name), None)
+            self.assertIsNotNone(node, path)
+        return node
+
+    def test_the_help_text_has_a_box_of_its_own(self):
+        hud = templates.hud()
+        box_path = templates.HUD_PATHS["helpMsgTxt"].rsplit("/", 1)[0]
+        box = self.find(hud, box_path)
+        self.assertEqual([c.name for c in box.children], ["HelpMsgTxt"])
+        self.assertFalse(box.active, "hidden until a message comes")
+        for field, path in templates.HUD_PATHS.items():
+            if field != "helpMsgTxt":
+                self.assertFalse(path.startswith(box_path + "/"), field)
+
+    def test_the_damage_overlay_shows_without_the_danger_mark(self):
+        hud = templates.hud()
+        danger = self.find(hud, templates.HUD_PATHS["_dangerIndicator"])
+        self.assertTrue(danger.active)
+        fields = next(c for c in danger.components if c["type"] == "DangerIndicator")
+        for overlay in ("bloodOverlay", "damageOverlay"):
+            self.assertFalse(self.find(hud, fields[overlay]).active, overlay)
+        self.assertNotEqual(fields["bloodOverlay"], fields["damageOverlay"])
 
 
 if __name__ == "__main__":
