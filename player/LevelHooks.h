@@ -5,9 +5,9 @@
 namespace egress::player {
 
 // What the avatar asks of the interface layer, which is built on top of it: the level's
-// pause menu (GameMenuHandler), its chat (RoomChat) and the avatar's own display
-// (InGameMenuHandler) implement these, and the avatar finds them as components through
-// them, so the player layer never includes the interface layer.
+// pause menu (GameMenuHandler) and its chat (RoomChat) implement these, and the avatar
+// finds them as components through them, so the player layer never includes the
+// interface layer.
 
 // The level's pause menu: the revival after a death, the way back to the start menu.
 class PauseMenu {
@@ -25,14 +25,6 @@ class DeathAnnouncer {
   virtual ~DeathAnnouncer() = default;
   // A death line for every player; msg holds a player's nickname, untrusted text.
   virtual void SendDeathMsg(const std::string& msg) = 0;
-};
-
-// The avatar's display: the local player's damage overlay, the name above another's body.
-class AvatarDisplay {
- public:
-  virtual ~AvatarDisplay() = default;
-  virtual void ShowOrHideBloodScreen(bool show) = 0;
-  virtual void EnableDisableName(bool show) = 0;
 };
 
 }  // namespace egress::player

@@ -19,6 +19,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/room/NetworkView.h"
 #include "platform/room/RoomService.h"
+#include "platform/ui/RichText.h"
+#include "player/InGameMenuHandler.h"
 #include "player/LevelHooks.h"
 #include "world/AvatarTeleport.h"
 #include "world/ReferenceHolder.h"
@@ -82,7 +84,7 @@ Routine SyncPlayer::StartAvatar() {
   auto& service = room::RoomService::Of(app());
   co_await WaitUntil([&service] { return service.InRoom() && service.IsConnected(); });
   animator = GetComponent<Animator>();
-  inGameMenuHandler = dynamic_cast<Component*>(GetComponent<AvatarDisplay>());
+  inGameMenuHandler = GetComponent<InGameMenuHandler>();
   gameObject().set_name(gameObject().name() + OwnerNickName());
   co_await EndOfFrame();
 
@@ -128,10 +130,6 @@ std::string SyncPlayer::OwnerNickName() const {
   const room::RoomInfo* room = service.CurrentRoom();
   if (const room::Player* owner = room ? room->Find(OwnerActor()) : nullptr) return owner->nickName;
   return IsMine() ? service.NickName() : std::string();
-}
-
-AvatarDisplay* SyncPlayer::Display() const {
-  return dynamic_cast<AvatarDisplay*>(inGameMenuHandler.Get());
 }
 
 character::PositionRestriction* SyncPlayer::Restriction() const {
@@ -186,7 +184,7 @@ void SyncPlayer::Restrict(Vector3 at, bool allowTurning) {
 Routine SyncPlayer::PinnedByTrap() {
   if (++trapDmgCount >= TrapHitsThatKill) TakeDamage(0);
   canInput = false;
-  if (AvatarDisplay* display = Display()) display->ShowOrHideBloodScreen(true);
+  if (InGameMenuHandler* display = inGameMenuHandler.Get()) display->ShowOrHideBloodScreen(true);
   PlaySound(hurtAudio);
   // A player caught by the hit is not pinned: the kit has just ended any restriction, and
   // the respawn must not be pulled back here.
@@ -195,7 +193,7 @@ Routine SyncPlayer::PinnedByTrap() {
   character::PositionRestriction* restriction = Restriction();
   if (restriction) restriction->allowTurning = true;
   canInput = true;
-  if (AvatarDisplay* display = Display()) display->ShowOrHideBloodScreen(false);
+  if (InGameMenuHandler* display = inGameMenuHandler.Get()) display->ShowOrHideBloodScreen(false);
   // A player who went into a hiding spot meanwhile stays held there.
   if (restriction && !inSpot_) {
     if (auto* locomotion = GetComponent<character::CharacterLocomotion>())
@@ -223,7 +221,7 @@ void SyncPlayer::OnDeath() {
   gotHit = true;
   PlaySound(damageSound);
   if (!mine) {
-    if (AvatarDisplay* display = Display()) display->EnableDisableName(false);
+    if (InGameMenuHandler* display = inGameMenuHandler.Get()) display->EnableDisableName(false);
     return;
   }
   canInput = false;
@@ -232,7 +230,7 @@ void SyncPlayer::OnDeath() {
   else
     log().Warning("No pause menu in the level to revive the player");
   if (auto* chat = app().FindObjectOfType<DeathAnnouncer>())
-    chat->SendDeathMsg(OwnerNickName() + " was caught.");
+    chat->SendDeathMsg(ui::LiteralText(OwnerNickName()) + " was caught.");  // a name as typed
 }
 
 void SyncPlayer::Respawn() {
@@ -256,7 +254,7 @@ void SyncPlayer::OnRespawnEvent() {
     if (auto* gm = core::GameManager::Instance(app())) gm->ShowingAds = false;
     return;
   }
-  if (AvatarDisplay* display = Display()) display->EnableDisableName(true);
+  if (InGameMenuHandler* display = inGameMenuHandler.Get()) display->EnableDisableName(true);
 }
 
 void SyncPlayer::Teleport(Vector3 pos) {
@@ -345,7 +343,7 @@ void SyncPlayer::OnTriggerExit(physics::Collider& other) {
 void SyncPlayer::SetRenderers(bool hiding) {
   if (IsMine()) return;
   if (auto* outline = GetComponent<Outline>()) outline->SetHighlighted(false);
-  if (AvatarDisplay* display = Display()) display->EnableDisableName(!hiding);
+  if (InGameMenuHandler* display = inGameMenuHandler.Get()) display->EnableDisableName(!hiding);
   for (const Ref<Renderer>& r : renderers)
     if (r) r->set_enabled(!hiding);
 }

@@ -23,7 +23,7 @@ class NetworkView;
 
 namespace egress::player {
 
-class AvatarDisplay;
+class InGameMenuHandler;
 
 // The life of one player's networked avatar as the game sees it, on every peer's copy:
 // caught or not, hidden from enemies or not, claimed by a chasing enemy, the trap hits
@@ -64,7 +64,7 @@ class SyncPlayer : public room::RoomCallbackComponent, public physics::Collision
   Ref<character::CameraController> cameraController;     // owner only
   Ref<character::CharacterLocomotion> playerController;  // owner only
   Ref<Animator> animator;
-  Ref<Component> inGameMenuHandler;  // the avatar's display (an AvatarDisplay)
+  Ref<InGameMenuHandler> inGameMenuHandler;  // the avatar's display
   RoutineHandle targetRoutine;
 
   bool IsHiding() const { return isHiding; }
@@ -115,7 +115,6 @@ class SyncPlayer : public room::RoomCallbackComponent, public physics::Collision
   Routine Claim();
   // Accepts a call on the view from its owner only.
   void AcceptFromOwner(const std::string& method, void (SyncPlayer::*handler)());
-  AvatarDisplay* Display() const;
   character::PositionRestriction* Restriction() const;
   void Restrict(Vector3 at, bool allowTurning);
   void PlaySound(const std::string& group);
