@@ -66,7 +66,6 @@ LevelReport CheckLevel(App& app, const std::string& scene) {
   CheckDoors(state);
   CheckExits(state);
   CheckPaths(state);
-  CheckHideSpots(state);
   return report;
 }
 

@@ -1,7 +1,12 @@
 #include "net/tests/GameScenario.h"
 
+#include "core/GameManager.h"
+#include "core/LevelTable.h"
 #include "core/PreferenceKeys.h"
+#include "net/ConnectionHandler.h"
 #include "platform/services/PlatformServices.h"
+#include "platform/ui/Text.h"
+#include "world/ReferenceHolder.h"
 
 namespace egress::net::testing {
 
@@ -40,6 +45,27 @@ GameScenario::Device& GameScenario::AddDevice(const std::string& name, bool fres
   if (!freshInstall) core::preferences::AccessGranted.Save(d->app->prefs(), true);
   devices_.push_back(std::move(d));
   return *devices_.back();
+}
+
+GameScenario::Device& GameScenario::JoinPrivate(const std::string& name, const std::string& room,
+                                                const std::string& scene) {
+  Device& d = AddDevice(name);
+  App::Scope scope(*d.app);
+  if (!d.app->scenes().LoadScene("StartMenu")) return d;
+  d.app->Find("Menu/JoinName")->GetComponent<ui::Text>()->text = room;
+  auto& menu = *d.app->FindObjectOfType<ConnectionHandler>();
+  menu.InitConnection(false, name);
+  menu.SetMap(core::LevelTable::Of(*d.app).LevelNumberOf(scene, 0));
+  menu.JoinPrivateRoom();
+  RunUntil([&] { return InLevel(d, scene); }, 10);
+  return d;
+}
+
+bool GameScenario::InLevel(Device& d, const std::string& scene) {
+  App::Scope scope(*d.app);
+  auto* holder = core::GameManager::Instance()->ReferenceHolder.Get();
+  return d.Room().InRoom() && d.app->scenes().GetActiveScene().name == scene && holder &&
+         holder->character;
 }
 
 bool GameScenario::Device::Reported(const std::string& event, std::optional<int64_t> value) const {

@@ -48,6 +48,13 @@ class GameScenario {
   // room finds out by its time-out.
   void Freeze(size_t index) { devices_[index]->frozen = true; }
 
+  // A device that goes through the start menu (its file from GameStartLevel.h in the
+  // levels folder) into the private room `room`, which plays `scene`, and has its avatar
+  // there, or 10 s have passed (InLevel tells).
+  Device& JoinPrivate(const std::string& name, const std::string& room, const std::string& scene);
+  // The device is in a room, in `scene`, with its avatar.
+  static bool InLevel(Device& d, const std::string& scene);
+
   // One frame of every device (and the server) of dt seconds.
   void Step(double dt = 1.0 / 60);
   void RunFor(double seconds, double dt = 1.0 / 60);

@@ -5,12 +5,9 @@
 #include <filesystem>
 
 #include "core/GameManager.h"
-#include "core/LevelTable.h"
-#include "net/ConnectionHandler.h"
 #include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
 #include "platform/room/NetworkView.h"
-#include "platform/ui/Text.h"
 #include "world/PickUpItem.h"
 #include "world/ReferenceHolder.h"
 
@@ -29,24 +26,10 @@ class ItemScenario : public ::testing::Test {
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     game.Dir().Write("levels/StartMenu.json", net::testing::StartMenu);
   }
-  // A player of the private room "items", which plays `scene`.
   GameScenario::Device& Join(const std::string& name, const std::string& scene) {
-    GameScenario::Device& d = game.AddDevice(name);
-    App::Scope scope(*d.app);
-    EXPECT_TRUE(d.app->scenes().LoadScene("StartMenu"));
-    d.app->Find("Menu/JoinName")->GetComponent<ui::Text>()->text = "items";
-    auto& menu = *d.app->FindObjectOfType<net::ConnectionHandler>();
-    menu.InitConnection(false, name);
-    menu.SetMap(core::LevelTable::Of(*d.app).LevelNumberOf(scene, 0));
-    menu.JoinPrivateRoom();
-    EXPECT_TRUE(game.RunUntil([&] { return InLevel(d, scene); }, 10)) << name;
+    GameScenario::Device& d = game.JoinPrivate(name, "items", scene);
+    EXPECT_TRUE(GameScenario::InLevel(d, scene)) << name;
     return d;
-  }
-  static bool InLevel(GameScenario::Device& d, const std::string& scene) {
-    App::Scope scope(*d.app);
-    auto* holder = core::GameManager::Instance()->ReferenceHolder.Get();
-    return d.Room().InRoom() && d.app->scenes().GetActiveScene().name == scene && holder &&
-           holder->character;
   }
   static PickUpItem& Item(GameScenario::Device& d, const std::string& path) {
     GameObject* o = d.app->Find(path);

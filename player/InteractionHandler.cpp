@@ -1,0 +1,316 @@
+#include "player/InteractionHandler.h"
+
+#include <array>
+
+#include "core/GameManager.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/engine/App.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
+#include "platform/room/NetworkView.h"
+#include "platform/room/RoomService.h"
+#include "platform/ui/RichText.h"
+#include "platform/ui/Text.h"
+#include "world/PickUpItem.h"
+#include "world/ReferenceHolder.h"
+
+namespace egress::player {
+
+namespace {
+
+using world::PickUpItem;
+using Kind = PickUpItem::State;
+
+constexpr const char* Green = "<color=#03FF00>";
+constexpr const char* Yellow = "<color=#FFFF00>";
+constexpr const char* Close = "</color>";
+constexpr const char* EscapeText = "You can escape now!";
+// Layers a tap never hits: the avatars' own bodies and zones, overlays.
+constexpr std::array<std::string_view, 5> UnsearchedLayers = {
+    "Ignore Raycast", "Overlay", "Character", "TransparentFX", "SubCharacter"};
+// Coins in one pick-up: 20 to 29.
+constexpr int FewestCoins = 20, MostCoinsPastOne = 30;
+
+// The player-side lock of each door kind (DoorHandler::DoorType): the room flag that opens
+// it and the help text while it is shut; a kind without a flag never opens.
+struct Lock {
+  int doorType;
+  const char* key;  // null: always locked
+  const char* help;
+};
+constexpr Lock Locks[] = {
+    {1, "RedKey", "No one has picked up the Red Key yet"},
+    {2, "BlueKey", "No one has picked up the Blue Key yet"},
+    {3, "GreenKey", "No one has picked up the Green Key yet"},
+    {4, "IronKey", "No one has picked up the Gate Key yet"},
+    {5, nullptr, "This door is currently Locked"},
+};
+
+// What must all be true before the way out opens.
+constexpr const char* EscapeFlags[] = {"IronKey", "Generator", "IdCard", "FuseBox"};
+
+std::string Yellowed(std::string_view what) {
+  return std::string(Yellow) + std::string(what) + Close;
+}
+
+}  // namespace
+
+const InteractionHandler::TagRule InteractionHandler::Rules[] = {
+    {"Interactable", &InteractionHandler::InteractableRule},
+    {"Stone", &InteractionHandler::StoneRule},
+    {"Coin", &InteractionHandler::CoinRule},
+    {CollectableTag, &InteractionHandler::CollectableRule},
+    {KeyTag, &InteractionHandler::KeyRule},
+};
+
+void InteractionHandler::Awake() {
+  view_ = GetComponent<room::NetworkView>();
+  if (view_ == nullptr) {
+    log().Error("InteractionHandler needs the avatar's NetworkView on '" + gameObject().Path() +
+                "'");
+    return;
+  }
+  AcceptFromOwner("RPC_SendNotification", &InteractionHandler::ShowNotification);
+  AcceptFromOwner("RPC_SendEscapeNotification", &InteractionHandler::ShowEscapeNotification);
+}
+
+// Only the avatar's owner speaks through its avatar; anyone else is refused.
+void InteractionHandler::AcceptFromOwner(const std::string& method,
+                                         void (InteractionHandler::*show)(const std::string&,
+                                                                          int32_t)) {
+  view_->Accept(*this, method, [this, method, show](const room::RpcContext& call) {
+    if (view_ == nullptr || call.Sender() != view_->OwnerActorNumber()) {
+      log().Warning(method + " from actor " + std::to_string(call.Sender()) +
+                    ", who does not own '" + gameObject().name() + "', ignored");
+      return;
+    }
+    const auto& args = call.Args();
+    if (args.size() != 1 || args[0].Type() != room::ValueType::String) {
+      log().Warning(method + " without one text, ignored");
+      return;
+    }
+    (this->*show)(args[0].AsString(), call.Sender());
+  });
+}
+
+void InteractionHandler::Start() {
+  referenceHolder = Registry();
+  searchMask = ~LayerMask::GetMask({UnsearchedLayers[0], UnsearchedLayers[1], UnsearchedLayers[2],
+                                    UnsearchedLayers[3], UnsearchedLayers[4]});
+  if (!IsMine()) return;
+  camera = Camera::Main(app());
+  // An escape through the scanner pauses every sound; the next level starts them again.
+  app().Service<AudioSystem>().SetListenerPaused(false);
+}
+
+void InteractionHandler::OnEnable() {
+  RoomCallbackComponent::OnEnable();
+  auto& taps = app().Service<input::Input>().fingerTap;
+  tapToken_ = taps.Subscribe([this](const input::Finger& f) { HandleFingerTap(f); });
+}
+
+void InteractionHandler::OnDisable() {
+  app().Service<input::Input>().fingerTap.Unsubscribe(tapToken_);
+  tapToken_ = 0;
+  RoomCallbackComponent::OnDisable();
+}
+
+void InteractionHandler::OnOwnershipRequested(room::NetworkView& view, int32_t requester) {
+  if (&view != view_) return;
+  log().Warning("Actor " + std::to_string(requester) + " asked for the avatar '" +
+                gameObject().name() + "'; an avatar stays its player's");
+}
+
+bool InteractionHandler::IsMine() const {
+  return view_ == nullptr || view_->IsMine();
+}
+
+bool InteractionHandler::CanAct() const {
+  return IsMine();
+}
+
+world::ReferenceHolder* InteractionHandler::Registry() {
+  if (!referenceHolder) referenceHolder = core::GameManager::Instance(app())->ReferenceHolder;
+  return referenceHolder.Get();
+}
+
+void InteractionHandler::HandleFingerTap(const input::Finger& finger) {
+  if (!CanAct()) return;
+  Ray ray;
+  if (!Camera::MainScreenPointToRay(app(), finger.startScreenPosition, ray)) return;
+  auto hit = app().Service<physics::PhysicsWorld>().Raycast(ray, TapRange, searchMask);
+  if (!hit) {
+    log().Info("Tap of finger " + std::to_string(finger.index) + " at (" +
+               std::to_string(finger.startScreenPosition.x) + ", " +
+               std::to_string(finger.startScreenPosition.y) + ") hit nothing");
+    return;
+  }
+  HandleInteraction(*hit);
+}
+
+void InteractionHandler::HandleInteraction(const physics::RaycastHit& hit) {
+  GameObject* object = hit.gameObject();
+  if (object == nullptr) return;
+  log().Info("Tapped " + object->tag() + " '" + object->name() + "'");
+  for (const TagRule& rule : Rules) {
+    if (!object->CompareTag(rule.tag)) continue;
+    (this->*rule.act)(*object);
+    return;
+  }
+}
+
+void InteractionHandler::KeyRule(GameObject& hit) {
+  auto* item = hit.GetComponent<PickUpItem>();
+  if (item == nullptr) return;
+  PlayPickUpSound();
+  // The flag is taken once: only its first taker announces it.
+  std::string what = "</color> picked up " + std::string(PickUpItem::Name(item->item));
+  item->SetFlag(*this, [this, what] { SendNotification(Announcement(what)); });
+}
+
+void InteractionHandler::CollectableRule(GameObject& hit) {
+  auto* item = hit.GetComponent<PickUpItem>();
+  if (item == nullptr) return;
+  PlayPickUpSound();
+  if (PickUpItem::SharedAs(item->item) != PickUpItem::Shared::Counter) return;
+  std::string name(PickUpItem::Name(item->item));
+  Ref<PickUpItem> taken(item);
+  item->CountPickUp(*this, [this, name, taken](int32_t count) {
+    SendNotification(Announcement("</color> picked up " + name + " X" + std::to_string(count)));
+    if (taken) taken->destroyObj();
+  });
+}
+
+void InteractionHandler::InteractableRule(GameObject& hit) {
+  auto* item = hit.GetComponent<PickUpItem>();
+  if (item == nullptr) return;
+  switch (item->item) {
+    case Kind::WoodenPlanks:
+      return TakePlanks(*item);
+    case Kind::Battery:
+      return TakeBattery(*item);
+    default:
+      return PlayPickUpSound();
+  }
+}
+
+void InteractionHandler::TakePlanks(PickUpItem& planks) {
+  if (core::GameManager::Instance(app())->GetRoomPropertyBool("CrowBar"))
+    planks.destroyObj();
+  else
+    ShowHelpMsg("No one has picked up the CrowBar yet");
+  PlayPickUpSound();
+}
+
+void InteractionHandler::TakeBattery(PickUpItem& battery) {
+  PlayPickUpSound();
+  battery.DeSpawn();
+  Note("You picked up " + Yellowed("Battery"));
+}
+
+void InteractionHandler::StoneRule(GameObject& hit) {
+  PlayPickUpSound();
+  if (auto* item = hit.GetComponent<PickUpItem>()) item->DeSpawn();
+  auto* gm = core::GameManager::Instance(app());
+  gm->junkNo += gm->NoOfStonesToReward();
+  Note("You picked up stones");
+}
+
+void InteractionHandler::CoinRule(GameObject& hit) {
+  PlayPickUpSound();
+  if (auto* item = hit.GetComponent<PickUpItem>()) item->DeSpawn();
+  int coins = app().random().Range(FewestCoins, MostCoinsPastOne);
+  core::GameManager::AddCoins(coins);
+  Note("You picked up " + std::string(Yellow) + std::to_string(coins) + Close + " coins");
+}
+
+bool InteractionHandler::IsDoorLocked(int doorType) {
+  for (const Lock& lock : Locks) {
+    if (lock.doorType != doorType) continue;
+    if (lock.key != nullptr && core::GameManager::Instance(app())->GetRoomPropertyBool(lock.key))
+      return false;
+    ShowHelpMsg(lock.help);
+    return true;
+  }
+  return false;
+}
+
+void InteractionHandler::ShowHelpMsg(const std::string& message) {
+  StartRoutine(HelpMessage(message));
+}
+
+// A later message replaces the text; the box goes when the earliest message's time is up.
+Routine InteractionHandler::HelpMessage(std::string message) {
+  world::ReferenceHolder* registry = Registry();
+  if (registry == nullptr || !registry->helpMsgTxt) co_return;
+  Ref<ui::Text> text = registry->helpMsgTxt;
+  Transform* box = text->transform().parent();
+  Ref<GameObject> boxObject = box ? &box->gameObject() : &text->gameObject();
+  boxObject->SetActive(true);
+  text->text = message;
+  co_await WaitSeconds(HelpSeconds);
+  if (boxObject) boxObject->SetActive(false);
+}
+
+void InteractionHandler::CheckEscapeCondition() {
+  auto* gm = core::GameManager::Instance(app());
+  for (const char* flag : EscapeFlags)
+    if (!gm->GetRoomPropertyBool(flag)) return;
+  if (view_)
+    view_->Rpc("RPC_SendEscapeNotification", room::RpcTarget::ToAll, {room::Value(EscapeText)});
+}
+
+void InteractionHandler::RPC_SendNotification(const std::string& text) {
+  if (world::ReferenceHolder* registry = Registry()) registry->ShowNoti(text);
+}
+
+void InteractionHandler::RPC_SendEscapeNotification(const std::string& text) {
+  if (world::ReferenceHolder* registry = Registry()) registry->ShowEscapeNoti(text);
+}
+
+void InteractionHandler::ShowNotification(const std::string& text, int32_t sender) {
+  std::string shown = ShownText(text, sender);
+  log().Info("Notification from actor " + std::to_string(sender) + ": " + shown);
+  RPC_SendNotification(shown);
+}
+
+void InteractionHandler::ShowEscapeNotification(const std::string& text, int32_t sender) {
+  RPC_SendEscapeNotification(ShownText(text, sender));
+}
+
+std::string InteractionHandler::Announcement(std::string_view what) const {
+  const std::string& nick = room::RoomService::Of(app()).NickName();
+  return std::string(Green) + ui::LiteralText(nick) + std::string(what);
+}
+
+std::string InteractionHandler::ShownText(const std::string& text, int32_t sender) const {
+  const room::RoomInfo* current = room::RoomService::Of(app()).CurrentRoom();
+  const room::Player* player = current ? current->Find(sender) : nullptr;
+  if (player != nullptr) {
+    std::string name = std::string(Green) + ui::LiteralText(player->nickName) + Close;
+    if (text.starts_with(name)) return name + ui::LiteralText(text.substr(name.size()));
+  }
+  return ui::LiteralText(text);
+}
+
+void InteractionHandler::SendNotification(const std::string& text) {
+  if (view_) view_->Rpc("RPC_SendNotification", room::RpcTarget::ToAll, {room::Value(text)});
+}
+
+void InteractionHandler::Note(const std::string& text) {
+  if (world::ReferenceHolder* registry = Registry()) registry->ShowNoti(text);
+}
+
+void InteractionHandler::PlayPickUpSound() {
+  if (!pickUpSound.empty())
+    app().Service<AudioSystem>().PlaySoundGroup(pickUpSound, transform().position());
+}
+
+EGRESS_REGISTER_COMPONENT(InteractionHandler) {
+  fields.Field("canHide", &InteractionHandler::canHide)
+      .Field("pickUpSound", &InteractionHandler::pickUpSound);
+}
+
+}  // namespace egress::player

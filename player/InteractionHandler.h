@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Layers.h"
+#include "platform/math/Vector3.h"
+#include "platform/room/RoomCallbacks.h"
+
+namespace egress {
+class Camera;
+}
+namespace egress::input {
+struct Finger;
+}
+namespace egress::physics {
+struct RaycastHit;
+}
+namespace egress::room {
+class NetworkView;
+}
+namespace egress::world {
+class PickUpItem;
+class ReferenceHolder;
+}  // namespace egress::world
+
+namespace egress::player {
+
+// The local player's hands: a tap casts a short ray from the main camera, and the tag of
+// what it hits (for items also their kind) says what happens: a door or a drawer is
+// worked, a key or the crowbar is taken for the team, a fuse or a toy is counted, planks
+// come down, stones, coins and batteries go into this player's pockets. What the team
+// gains is announced on every screen with the taker's name in green. Only the avatar this
+// device owns acts on taps; every copy of an avatar shows the announcements its owner
+// sends.
+class InteractionHandler : public room::RoomCallbackComponent {
+ public:
+  static constexpr float TapRange = 3.0f;  // metres
+  static constexpr double HelpSeconds = 2.0;
+  static constexpr const char* DoorTag = "Door";
+  static constexpr const char* CollectableTag = "Collectable";
+  static constexpr const char* KeyTag = "Key";
+  static constexpr const char* ScannerTag = "Scanner";
+  static constexpr const char* WeaponTag = "Weapon";  // no rule uses it
+
+  bool canHide = true;
+  Vector3 exitPos;
+  LayerMask searchMask;  // computed when the component starts
+  std::string pickUpSound;
+  Ref<world::ReferenceHolder> referenceHolder;
+  Ref<Camera> camera;  // the owner's main camera
+
+  void HandleFingerTap(const input::Finger& finger);
+  void HandleInteraction(const physics::RaycastHit& hit);
+  // The lock as a player meets it: true, with the help text shown, while the door's key
+  // is not taken (a Closed door always); door kinds as DoorHandler::DoorType.
+  bool IsDoorLocked(int doorType);
+  // The message in the help box for 2 s.
+  void ShowHelpMsg(const std::string& message);
+  // Announces "You can escape now!" on every screen when the way out is ready.
+  void CheckEscapeCondition();
+
+  // Remote calls from this avatar's owner: a line in the level's notification line.
+  void RPC_SendNotification(const std::string& text);
+  void RPC_SendEscapeNotification(const std::string& text);
+
+  // The line every screen shows for what the local player did: the player's name in
+  // green (shown as written, whatever it holds), then `what`.
+  std::string Announcement(std::string_view what) const;
+  // A received line as it may be shown: the sender's own name (as the room knows it) in
+  // green, and nothing else of the sender's drawn as markup.
+  std::string ShownText(const std::string& text, int32_t sender) const;
+  bool IsMine() const;
+
+ protected:
+  void Awake() override;
+  void Start() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnOwnershipRequested(room::NetworkView& view, int32_t requester) override;
+
+ private:
+  using Rule = void (InteractionHandler::*)(GameObject& hit);
+  struct TagRule {
+    std::string_view tag;
+    Rule act;
+  };
+  // The rows in the order they are tried; the first tag that matches decides.
+  static const TagRule Rules[];
+
+  void KeyRule(GameObject& hit);
+  void CollectableRule(GameObject& hit);
+  void InteractableRule(GameObject& hit);
+  void StoneRule(GameObject& hit);
+  void CoinRule(GameObject& hit);
+  void TakePlanks(world::PickUpItem& planks);
+  void TakeBattery(world::PickUpItem& battery);
+
+  bool CanAct() const;
+  void PlayPickUpSound();
+  void Note(const std::string& text);
+  void SendNotification(const std::string& text);
+  void AcceptFromOwner(const std::string& method,
+                       void (InteractionHandler::*show)(const std::string&, int32_t));
+  void ShowNotification(const std::string& text, int32_t sender);
+  void ShowEscapeNotification(const std::string& text, int32_t sender);
+  Routine HelpMessage(std::string message);
+  world::ReferenceHolder* Registry();
+
+  room::NetworkView* view_ = nullptr;
+  uint64_t tapToken_ = 0;
+};
+
+}  // namespace egress::player

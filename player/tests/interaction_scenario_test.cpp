@@ -1,0 +1,225 @@
+// Taps of players in the shipped levels, on several devices of one room: what each screen
+// shows, what the room holds, and what a later joiner finds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/GameManager.h"
+#include "net/tests/GameScenario.h"
+#include "net/tests/GameStartLevel.h"
+#include "platform/character/CameraController.h"
+#include "platform/input/Input.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
+#include "platform/room/NetworkView.h"
+#include "platform/ui/RichText.h"
+#include "platform/ui/Text.h"
+#include "player/InteractionHandler.h"
+#include "world/AvatarTeleport.h"
+#include "world/KeyType.h"
+#include "world/ReferenceHolder.h"
+
+namespace egress::player {
+namespace {
+
+using net::testing::GameScenario;
+using Device = GameScenario::Device;
+
+constexpr const char* Green = "<color=#03FF00>";
+
+class Interaction : public ::testing::Test {
+ protected:
+  GameScenario game{0.05};  // 50 ms each way
+
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::copy(fs::path(EGRESS_SOURCE_DIR) / "levels", game.Dir().path() / "levels",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    game.Dir().Write("levels/StartMenu.json", net::testing::StartMenu);
+  }
+  Device& Join(const std::string& name, const std::string& scene = "CaveSystem") {
+    Device& d = game.JoinPrivate(name, "hands", scene);
+    EXPECT_TRUE(GameScenario::InLevel(d, scene)) << name;
+    return d;
+  }
+  static world::ReferenceHolder* Registry(Device& d) {
+    App::Scope scope(*d.app);
+    return core::GameManager::Instance()->ReferenceHolder.Get();
+  }
+  static InteractionHandler& Hands(Device& d) {
+    return *Registry(d)->character->GetComponent<InteractionHandler>();
+  }
+  static bool RoomFlag(Device& d, const std::string& key) {
+    return room::GetValue(d.Room().CurrentRoom()->CustomProperties(), key).AsBool();
+  }
+  static bool Present(Device& d, const std::string& path) {
+    GameObject* o = d.app->Find(path);
+    return o != nullptr && o->activeInHierarchy();
+  }
+  std::string HelpShown(Device& d) {
+    world::ReferenceHolder* r = Registry(d);
+    ui::Text* help = r->helpMsgTxt.Get();
+    Transform* box = help->transform().parent();
+    return box->gameObject().activeInHierarchy() ? help->text : "";
+  }
+
+  // Stands d's avatar where its eyes see `path` within reach, looks at it and puts the
+  // touch down; Lift ends the tap. False when no such place was found.
+  bool TouchDown(Device& d, const std::string& path) {
+    App::Scope scope(*d.app);
+    GameObject* target = d.app->Find(path);
+    if (target == nullptr) return false;
+    Vector3 p = target->GetComponentInChildren<physics::Collider>()->bounds().center;
+    GameObject& avatar = *Registry(d)->character;
+    auto& physics = d.app->Service<physics::PhysicsWorld>();
+    LayerMask mask = Hands(d).searchMask;
+    for (int k = 0; k < 16; ++k) {
+      float angle = static_cast<float>(k) * 22.5f / mathf::Rad2Deg;
+      Vector3 feet = p + Vector3{std::sin(angle), 0, std::cos(angle)} * 1.3f;
+      feet.y = 0;
+      Vector3 eye = feet + Vector3{0, 1.6f, 0};
+      auto hit = physics.Raycast(eye, p - eye, InteractionHandler::TapRange, mask);
+      if (!hit || !hit->gameObject() ||
+          !(hit->gameObject() == target || hit->gameObject()->parent() == target))
+        continue;
+      world::TeleportAvatar(avatar, feet);
+      Vector3 to = p - eye;
+      float yaw = std::atan2(to.x, to.z) * mathf::Rad2Deg;
+      float pitch = std::atan2(-to.y, std::sqrt(to.x * to.x + to.z * to.z)) * mathf::Rad2Deg;
+      avatar.transform().set_rotation(Quaternion::Euler(0, yaw, 0));
+      auto* cam = character::CameraController::Main(*d.app);
+      float scale = cam->lookSensitivity * cam->lookSensitivityMultiplier;
+      cam->Look({0, (cam->Pitch() - pitch) / scale});
+      cam->Place();
+      d.app->Service<physics::PhysicsWorld>().SyncTransforms();
+      d.app->Service<input::Input>().TouchDown(0, Camera::Main(*d.app)->screenSize * 0.5f);
+      return true;
+    }
+    return false;
+  }
+  static void Lift(Device& d) {
+    App::Scope scope(*d.app);
+    d.app->Service<input::Input>().TouchUp(0, Camera::Main(*d.app)->screenSize * 0.5f);
+  }
+  // One tap, its answer given time to come back.
+  void Tap(Device& d, const std::string& path) {
+    ASSERT_TRUE(TouchDown(d, path)) << d.name << " cannot get at " << path;
+    game.Step();
+    Lift(d);
+    game.RunFor(0.5);
+  }
+  // The announcements a device received that hold `fragment`.
+  size_t Count(const std::string& device, const std::string& fragment) {
+    size_t n = 0;
+    for (size_t i = 0; i < game.Count(); ++i) {
+      if (game[i].name != device) continue;
+      for (const std::string& line : game[i].app->log().Captured())
+        if (line.find("Notification from actor") != std::string::npos &&
+            line.find(fragment) != std::string::npos)
+          ++n;
+    }
+    return n;
+  }
+};
+
+// The crowbar, the planks and the iron key of CaveSystem: planks stay until somebody has
+// the crowbar, its taker is announced on every screen, and a player who joins afterwards
+// finds neither planks nor key.
+TEST_F(Interaction, TheCrowbarTakesDownThePlanksAndTheKeyGoesForEverybody) {
+  Device& a = Join("a");
+  Device& b = Join("b");
+  game.RunFor(0.5);
+
+  Tap(a, "Marks/WoodenPlanks_1");
+  EXPECT_EQ(HelpShown(a), "No one has picked up the CrowBar yet");
+  EXPECT_EQ(HelpShown(b), "") << "the help is for the tapping player only";
+  EXPECT_TRUE(Present(b, "Marks/WoodenPlanks_1"));
+
+  Tap(a, "Marks/CrowBar");
+  EXPECT_TRUE(RoomFlag(b, "CrowBar"));
+  for (Device* d : {&a, &b})
+    EXPECT_EQ(Count(d->name, std::string(Green) + "a</color> picked up CrowBar"), 1u) << d->name;
+
+  Tap(b, "Marks/WoodenPlanks_1");
+  game.RunFor(0.5);
+  EXPECT_FALSE(Present(a, "Marks/WoodenPlanks_1"));
+  EXPECT_FALSE(Present(b, "Marks/WoodenPlanks_1"));
+
+  Tap(b, "Marks/Key_Iron");
+  game.RunFor(0.5);
+  EXPECT_TRUE(RoomFlag(a, "IronKey"));
+  EXPECT_EQ(Count("a", std::string(Green) + "b</color> picked up IronKey"), 1u);
+
+  Device& c = Join("c");
+  game.RunFor(1);
+  EXPECT_FALSE(Present(c, "Marks/WoodenPlanks_1"));
+  EXPECT_TRUE(Present(c, "Marks/WoodenPlanks_2"));
+  for (size_t i = 0; i < game.Count(); ++i)
+    EXPECT_TRUE(game[i].app->FindObjectsOfType<world::KeyType>(true).empty()) << game[i].name;
+}
+
+// Fuses through taps, 50 ms each way: one fuse tapped by both in one frame is counted and
+// announced once; two fuses tapped by the two within one round trip make 2 more.
+TEST_F(Interaction, FusesTappedAtOnceCountOncePerFuse) {
+  Device& a = Join("a", "ElectricalStation");
+  Device& b = Join("b", "ElectricalStation");
+  game.RunFor(0.5);
+  auto tapBoth = [&](const char* forA, const char* forB) {
+    ASSERT_TRUE(TouchDown(a, forA));
+    ASSERT_TRUE(TouchDown(b, forB));
+    game.Step();
+    Lift(a);
+    Lift(b);
+    game.RunFor(1);
+  };
+  tapBoth("Marks/Fuse_1", "Marks/Fuse_1");
+  EXPECT_EQ(core::GameManager::Instance(*a.app)->GetRoomPropertyInt("Fuse"), 1);
+  for (Device* d : {&a, &b})
+    EXPECT_EQ(Count(d->name, "picked up Fuse X"), 1u) << d->name;
+  EXPECT_FALSE(Present(a, "Marks/Fuse_1"));
+
+  tapBoth("Marks/Fuse_2", "Marks/Fuse_3");
+  EXPECT_EQ(core::GameManager::Instance(*b.app)->GetRoomPropertyInt("Fuse"), 3);
+  for (Device* d : {&a, &b}) {
+    EXPECT_EQ(Count(d->name, "picked up Fuse X2"), 1u) << d->name;
+    EXPECT_EQ(Count(d->name, "picked up Fuse X3"), 1u) << d->name;
+  }
+}
+
+// A notification on a's avatar comes only from a: b's forgery is ignored on every device,
+// with a log line. a's own lines show markup only around a's name.
+TEST_F(Interaction, AnAvatarSpeaksOnlyForItsOwnerAndOnlyItsNameIsMarkup) {
+  Device& a = Join("<color=#FF0000>a");
+  Device& b = Join("b");
+  game.RunFor(0.5);
+  int32_t aView = Registry(a)->character->GetComponent<room::NetworkView>()->ViewId();
+  {
+    App::Scope scope(*b.app);
+    b.Room().FindView(aView)->Rpc("RPC_SendNotification", room::RpcTarget::ToAll,
+                                  {room::Value("<color=#03FF00>a</color> picked up IronKey")});
+  }
+  game.RunFor(0.5);
+  for (Device* d : {&a, &b}) {
+    EXPECT_EQ(Count(d->name, "IronKey"), 0u) << d->name;
+    EXPECT_TRUE(d->app->log().Contains("RPC_SendNotification from actor")) << d->name;
+  }
+
+  Tap(a, "Marks/CrowBar");
+  std::string name = std::string(Green) + ui::LiteralText("<color=#FF0000>a") + "</color>";
+  EXPECT_EQ(Count("b", name + " picked up CrowBar"), 1u);
+  {
+    App::Scope scope(*a.app);
+    Hands(a).CheckEscapeCondition();  // not yet: nothing is sent
+    Registry(a)->character->GetComponent<room::NetworkView>()->Rpc(
+        "RPC_SendNotification", room::RpcTarget::ToAll, {room::Value(name + " took <b>all</b>")});
+  }
+  game.RunFor(0.5);
+  EXPECT_EQ(Count("b", name + ui::LiteralText(" took <b>all</b>")), 1u);
+  EXPECT_EQ(Count("b", "You can escape now!"), 0u);
+}
+
+}  // namespace
+}  // namespace egress::player
