@@ -7,6 +7,7 @@
 #include "core/LevelTable.h"
 #include "core/PreferenceKeys.h"
 #include "core/RemoteConfigInitializer.h"
+#include "platform/character/CharacterEvents.h"
 #include "platform/engine/App.h"
 #include "platform/input/Input.h"
 #include "platform/nav/NavigationWorld.h"
@@ -31,7 +32,9 @@ constexpr float GoalSnap = 3.0f;  // how far a goal may lie from the mesh
 // A wedged avatar (on a door jamb, a corner) steps back and aside this long, as a player
 // would, before it heads on.
 constexpr double SidestepSeconds = 0.6;
-constexpr size_t MaxErrors = 20;  // kept per bot; later ones are dropped
+constexpr size_t MaxErrors = 20;   // kept per bot; later ones are dropped
+constexpr double ArrivalLook = 1;  // seconds in the level before the bot takes in the view
+constexpr float LookSlack = 4;     // degrees off the way ahead that a walker lets be
 
 float FlatDistance(Vector3 a, Vector3 b) {
   return std::hypot(a.x - b.x, a.z - b.z);
@@ -159,7 +162,9 @@ BotBrain::BotBrain(App& app, BotSettings settings)
     : app_(app),
       settings_(std::move(settings)),
       driver_(app),
-      watch_(std::make_unique<RoomWatch>(app)) {
+      watch_(std::make_unique<RoomWatch>(app)),
+      hands_(app),
+      chores_(app, hands_, tally_) {
   nextActionAt_ = settings_.startAfter;
   menuFetches_ = app.FindObjectOfType<core::RemoteConfigInitializer>() != nullptr;
   const MenuRoute& r = settings_.route;
@@ -169,11 +174,39 @@ BotBrain::BotBrain(App& app, BotSettings settings)
       [this, r] { return driver_.Click(r.confirmNameButton); },
       [this, r] { return driver_.Click(r.levelsButton); },
       [this] { return ChooseLevel(); },
-      [this, r] { return driver_.Click(r.randomRoomButton); },
   };
+  if (settings_.privateRoom.empty()) {
+    steps_.push_back([this, r] { return driver_.Click(r.randomRoomButton); });
+  } else {
+    const bool create = settings_.createsRoom;
+    steps_.push_back([this, r, create] {
+      return driver_.Enter(create ? r.createRoomInput : r.joinRoomInput, settings_.privateRoom);
+    });
+    steps_.push_back([this, r, create] {
+      return driver_.Click(create ? r.createRoomButton : r.joinRoomButton);
+    });
+  }
 }
 
-BotBrain::~BotBrain() = default;
+BotBrain::~BotBrain() {
+  WatchAvatar(nullptr);
+}
+
+// Its avatar's death and respawn notifications, as the kit raises them on this device.
+void BotBrain::WatchAvatar(GameObject* avatar) {
+  if (watched_.Get() == avatar) return;
+  if (GameObject* old = watched_.Get()) {
+    character::CharacterEvents::Unregister(*old, character::events::OnDeath, deathToken_);
+    character::CharacterEvents::Unregister(*old, character::events::OnRespawn, respawnToken_);
+  }
+  watched_ = avatar;
+  if (!avatar) return;
+  deathToken_ = character::CharacterEvents::Register(
+      *avatar, character::events::OnDeath,
+      [this](Vector3, Vector3, GameObject*) { ++tally_.deaths; });
+  respawnToken_ = character::CharacterEvents::Register(
+      *avatar, character::events::OnRespawn, [this](Vector3, Quaternion) { ++tally_.respawns; });
+}
 
 double BotBrain::Now() const {
   return app_.Time().time;
@@ -193,6 +226,7 @@ void BotBrain::Fail(std::string why) {
 
 void BotBrain::Think() {
   App::Scope scope(app_);
+  hands_.Think();
   if (phase_ == BotPhase::Failed) return;
   WatchRoom();
   if (phase_ == BotPhase::Failed) return;
@@ -352,6 +386,7 @@ void BotBrain::Observe() {
   if (CountShown()) return;  // the last second: the teleport has not happened yet
   phase_ = BotPhase::Playing;
   reachedLevel_ = true;
+  arrivedAt_ = Now();
   levelReached_ = app_.scenes().GetActiveScene().name;
   if (!avatar->GetComponent<player::AxisLocomotion>())
     avatar->AddComponent<player::AxisLocomotion>();
@@ -370,13 +405,13 @@ void BotBrain::PlanGoals() {
   replanAt_ = 0;
 }
 
-bool BotBrain::PlanPath(Vector3 from) {
+bool BotBrain::PlanPath(Vector3 from, Vector3 to) {
   auto& nav = app_.Service<nav::NavigationWorld>();
   nav::NavMeshHit start, end;
   path_.ClearCorners();
   corner_ = 0;
-  if (!nav.SamplePosition(from, GoalSnap, start) ||
-      !nav.SamplePosition(goals_[goal_], GoalSnap, end))
+  walkingTo_ = to;
+  if (!nav.SamplePosition(from, GoalSnap, start) || !nav.SamplePosition(to, GoalSnap, end))
     return false;
   return nav.CalculatePath(start.position, end.position, path_) &&
          path_.status == nav::NavMeshPathStatus::PathComplete;
@@ -401,7 +436,8 @@ void BotBrain::Push(Vector3 direction) {
 
 void BotBrain::Walk() {
   GameObject* avatar = Avatar();
-  if (!avatar || goals_.empty()) {
+  WatchAvatar(avatar);
+  if (!avatar) {
     Push({});
     return;
   }
@@ -409,23 +445,41 @@ void BotBrain::Walk() {
   if (hasLastPosition_) walked_ += FlatDistance(p, lastPosition_);
   lastPosition_ = p;
   hasLastPosition_ = true;
+  if (!arrivalView_.taken && Now() - arrivedAt_ >= ArrivalLook) arrivalView_ = ViewNow();
   auto nextGoal = [this] {
+    if (goals_.empty()) return;
     ++goal_;
     if (goal_ >= goals_.size()) goal_ = std::min(firstWayPoint_, goals_.size() - 1);
     if (goal_ < firstWayPoint_ && wayPointsOnly_) goal_ = firstWayPoint_;
     replanAt_ = 0;
     stuck_ = 0;
   };
-  if (FlatDistance(p, goals_[goal_]) <= settings_.arriveDistance) {
+  chores_.Think(p, heading_);
+  if (chores_.TakeWayBlocked()) nextGoal();
+  if (chores_.Holding()) {
+    Push({});
+    progressCheckAt_ = Now() + ProgressSeconds;  // standing still on purpose
+    lastProgressAt_ = p;
+    return;
+  }
+  std::optional<Vector3> errand = chores_.Destination();
+  if (!errand && goals_.empty()) {
+    Push({});
+    return;
+  }
+  if (!errand && FlatDistance(p, goals_[goal_]) <= settings_.arriveDistance) {
     ++reached_;
     if (goal_ < firstWayPoint_) wayPointsOnly_ = true;
     if (firstWayPoint_ >= goals_.size()) {  // an exit and no way points: stay there
       goals_.clear();
+      heading_ = {};
       Push({});
       return;
     }
     nextGoal();
   }
+  Vector3 target = errand ? *errand : goals_[goal_];
+  if (!walkingTo_ || Vector3::Distance(*walkingTo_, target) > 0.5f) replanAt_ = 0;
   if (Now() >= progressCheckAt_) {
     stuck_ = FlatDistance(p, lastProgressAt_) < MinProgress ? stuck_ + 1 : 0;
     lastProgressAt_ = p;
@@ -435,26 +489,50 @@ void BotBrain::Walk() {
       sidestepUntil_ = Now() + SidestepSeconds;
       sidestepLeft_ = !sidestepLeft_;
     }
-    if (stuck_ >= StuckLimit) nextGoal();
+    if (stuck_ >= StuckLimit) {
+      if (errand) {
+        chores_.GiveUp();
+        stuck_ = 0;
+      } else {
+        nextGoal();
+      }
+      replanAt_ = 0;
+    }
   }
   if (Now() >= replanAt_) {
     replanAt_ = Now() + ReplanSeconds;
-    if (!PlanPath(p)) {
-      Note("no path to goal " + std::to_string(goal_));
-      nextGoal();
+    if (!PlanPath(p, target)) {
+      if (errand) {
+        chores_.GiveUp();
+      } else {
+        Note("no path to goal " + std::to_string(goal_));
+        nextGoal();
+      }
       Push({});
       return;
     }
   }
   while (corner_ < path_.corners.size() && FlatDistance(p, path_.corners[corner_]) < CornerReach)
     ++corner_;
-  Vector3 ahead = (corner_ < path_.corners.size() ? path_.corners[corner_] : goals_[goal_]) - p;
+  Vector3 ahead = (corner_ < path_.corners.size() ? path_.corners[corner_] : target) - p;
+  LookAhead(p, ahead);
   if (Now() < sidestepUntil_) {
     Vector3 flat = Vector3{ahead.x, 0, ahead.z}.Normalized();
     Vector3 aside = sidestepLeft_ ? Vector3{-flat.z, 0, flat.x} : Vector3{flat.z, 0, -flat.x};
     ahead = aside - flat * 0.5f;
   }
+  heading_ = ahead;
   Push(ahead);
+}
+
+// A walking player looks where it goes, level, so that what stands in the way is what
+// the view shows.
+void BotBrain::LookAhead(Vector3 feet, Vector3 ahead) {
+  Vector3 flat{ahead.x, 0, ahead.z};
+  if (flat.Magnitude() < 0.05f) return;
+  Vector3 eye, forward;
+  if (!hands_.View(eye, forward)) return;
+  hands_.LookAt(Vector3{feet.x, eye.y, feet.z} + flat.Normalized() * 10.0f, LookSlack);
 }
 
 }  // namespace egress::bots

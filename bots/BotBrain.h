@@ -2,9 +2,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bots/BotChores.h"
+#include "bots/BotHands.h"
+#include "bots/BotTally.h"
 #include "bots/MenuRoute.h"
 #include "platform/engine/Ref.h"
 #include "platform/math/Vector3.h"
@@ -26,21 +30,28 @@ struct BotSettings {
   std::string name = "bot";
   int level = 9;  // the level number its level button passes
   MenuRoute route;
+  // A room name: the bot types it and creates the room (createsRoom) or joins it, instead
+  // of asking for a random room.
+  std::string privateRoom;
+  bool createsRoom = false;
   double startAfter = 0;      // seconds before its first menu action
   double actionPause = 0.25;  // seconds between two menu actions, as a hand needs
   float arriveDistance = 1.0f;
   float walkInput = 0.6f;  // how far the stick is pushed: walking, not running
 };
 
-// A player without hands: it looks at its device (the menu, the texts on screen, the
-// level, its own avatar, what the room service tells it) and acts only as a player can,
-// by clicking menu buttons, typing and pushing the movement axes. It writes nothing a
-// player could not. Once the start menu has its remote configuration (or has given up on
-// it) it goes online through the menu, picks the level and asks for a random room; in the
-// level it waits out the countdown, then walks the nav mesh to the way out (the open exit,
-// or the keypad, kitty or scanner a level is left at) and on between the way points. When
-// the game gets stuck on the way (no server, a refusal, a region the server does not serve)
-// it gives up and says why. Think() once before each frame.
+// A player on a device: it looks at the device (the menu, the texts on screen, the level
+// through its camera, its own avatar, what the room service tells it) and acts only as a
+// player can, by clicking menu and HUD buttons, typing, pushing the movement axes, turning
+// the view and tapping the screen. It writes nothing a player could not. Once the start
+// menu has its remote configuration (or has given up on it) it goes online through the
+// menu, picks the level and asks for a random room (or types the name of a private one);
+// in the level it waits out the countdown, then walks the nav mesh to the way out (the
+// open exit, or the keypad, kitty or scanner a level is left at) and on between the way
+// points, looking where it goes. On the way it runs errands (BotChores): doors in the way,
+// keys, items and drawers in sight, a hiding spot when told to hide. When the game gets
+// stuck on the way (no server, a refusal, a region the server does not serve) it gives up
+// and says why. Think() once before each frame.
 class BotBrain {
  public:
   BotBrain(App& app, BotSettings settings);
@@ -68,6 +79,13 @@ class BotBrain {
   const std::vector<std::string>& errors() const { return errors_; }
   // The bot's avatar position, when it has one.
   bool AvatarPosition(Vector3& out) const;
+  // What it did and what befell it in the level, as its device showed it.
+  const BotTally& tally() const { return tally_; }
+  // The level as the device showed it a second after the bot was placed in it, and now.
+  const LevelView& arrivalView() const { return arrivalView_; }
+  LevelView ViewNow() const { return BotChores::Look(app_); }
+  // Go and hide in the nearest hiding spot (in the level; later otherwise).
+  void TellToHide() { chores_.TellToHide(); }
 
   // A menu action that gets no answer within this long ends the bot's attempt.
   static constexpr double MatchmakingLimit = 60;
@@ -85,8 +103,10 @@ class BotBrain {
   ui::DriverResult ChooseLevel();
   void Observe();
   void Walk();
+  void WatchAvatar(GameObject* avatar);
+  void LookAhead(Vector3 feet, Vector3 ahead);
   void PlanGoals();
-  bool PlanPath(Vector3 from);
+  bool PlanPath(Vector3 from, Vector3 to);
   void Push(Vector3 direction);
   void Fail(std::string why);
   GameObject* Avatar() const;
@@ -130,6 +150,17 @@ class BotBrain {
   float walked_ = 0;
   bool hasLastPosition_ = false;
   Vector3 lastPosition_;
+  std::optional<Vector3> walkingTo_;  // the point the path was planned to
+  Vector3 heading_;                   // where it pushed the stick last
+
+  // Hands and errands.
+  BotHands hands_;
+  BotTally tally_;
+  BotChores chores_;
+  LevelView arrivalView_;
+  double arrivedAt_ = 0;
+  Ref<GameObject> watched_;  // the avatar whose notifications are counted
+  uint64_t deathToken_ = 0, respawnToken_ = 0;
 };
 
 }  // namespace egress::bots

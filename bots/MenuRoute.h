@@ -15,6 +15,11 @@ struct MenuRoute {
   std::string levelMenu = "Menu/Canvas/LevelMenu";
   std::string nextLevelPageButton = "Menu/Canvas/LevelMenu/NextButton";
   std::string randomRoomButton = "Menu/Canvas/MPPanel/RandomRoomButton";
+  // A private room: its name typed into one of the inputs, then that input's button.
+  std::string createRoomInput = "Menu/Canvas/MPPanel/CreateRoomInput";
+  std::string createRoomButton = "Menu/Canvas/MPPanel/CreateRoomButton";
+  std::string joinRoomInput = "Menu/Canvas/MPPanel/JoinRoomInput";
+  std::string joinRoomButton = "Menu/Canvas/MPPanel/JoinRoomButton";
 };
 
 }  // namespace egress::bots

@@ -1,6 +1,7 @@
 #include "bots/SimSummary.h"
 
 #include <cstdio>
+#include <map>
 #include <ostream>
 
 namespace egress::bots {
@@ -17,9 +18,38 @@ std::string Plural(int count, const std::string& one, const std::string& many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+std::string Kinds(const std::map<std::string, int>& counts) {
+  std::string text;
+  for (const auto& [kind, count] : counts)
+    text += (text.empty() ? "" : ", ") + kind + (count > 1 ? " x" + std::to_string(count) : "");
+  return text.empty() ? "none" : text;
+}
+
+// What the bot did in the level and what befell it.
+std::string DeedsLine(const BotReport& b) {
+  const BotTally& t = b.tally;
+  std::string line = Plural(t.doorsOpened, "door", "doors") + " opened";
+  if (t.lockedDoorTaps > 0)
+    line += " (" + Plural(t.lockedDoorTaps, "tap", "taps") + " on shut ones)";
+  line += ", " + Plural(t.drawersOpened, "drawer", "drawers") + " opened";
+  line += "; took " + Kinds(t.itemsTaken);
+  line += "; " + Plural(t.hides, "hide", "hides") + (b.toldToHide ? " (told to hide)" : "");
+  line += ", caught " + Plural(t.timesCaught, "time", "times");
+  line +=
+      ", " + Plural(t.deaths, "death", "deaths") + ", " + Plural(t.respawns, "respawn", "respawns");
+  return line;
+}
+
+std::string ViewLine(const char* when, const LevelView& v) {
+  return std::string(when) + " " + Format("%.0f", v.at) +
+         " s: " + Plural(v.openDoors, "door", "doors") + " open, " + std::to_string(v.closedDoors) +
+         " shut; items " + Kinds(v.items);
+}
+
 std::string BotLine(const BotReport& b) {
   std::string line = b.name + ": ";
   if (b.phase == BotPhase::Failed) line += "gave up, ";
+  if (b.late) line += "joined late (at " + Format("%.0f", b.joinedAt) + " s), ";
   line += b.online ? "online" : "offline";
   line += b.room.empty() ? ", in no room"
                          : ", room " + b.room + (b.online ? "" : " (the device's own)");
@@ -57,8 +87,15 @@ void PrintSummary(std::ostream& out, const SimResult& r) {
   out << "  remote configuration from " << r.configAddress
       << (r.configServed ? " (served by the simulation)" : "") << ": applied on " << applied
       << " of " << count << " bots; " << online << " of " << count << " went online through it\n";
-  for (const BotReport& b : r.bots)
+  for (const BotReport& b : r.bots) {
     out << "  " << BotLine(b) << '\n';
+    if (!b.reachedLevel) continue;
+    out << "    " << DeedsLine(b) << '\n';
+    if (b.arrival.taken) out << "    " << ViewLine("view on arrival, at", b.arrival) << '\n';
+    if (b.end.taken) out << "    " << ViewLine("view at the end, at", b.end) << '\n';
+    for (const std::string& line : b.tally.seen)
+      out << "    saw: " << line << '\n';
+  }
   std::vector<std::string> faults = r.Faults();
   for (size_t i = 0; i < faults.size(); ++i)
     out << (i == 0 ? "not ok: " : "; ") << faults[i];

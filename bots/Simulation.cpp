@@ -40,6 +40,9 @@ struct Bot {
   std::unique_ptr<room::ClientTransport> transport;
   std::unique_ptr<App> app;
   std::unique_ptr<BotBrain> brain;
+  bool late = false;
+  double joinedAt = 0;
+  bool toldToHide = false;
 };
 
 // What the game's log shows with EGRESS_LOG=1, for the servers inside the process.
@@ -125,8 +128,11 @@ std::string OutsideConfigAddress(const SimOptions& o) {
 // A bot device as a fresh install: it knows the room server and where its remote
 // configuration comes from, as a player's device does, and nothing else.
 std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::filesystem::path& data,
-                   EmbeddedServer* embedded, const std::string& configAddress) {
+                   EmbeddedServer* embedded, const std::string& configAddress, double now) {
   Bot bot;
+  const int onTime = o.players - o.late;
+  bot.late = static_cast<int>(bots.size()) >= onTime;
+  bot.joinedAt = now;
   std::string name = "bot" + std::to_string(bots.size() + 1);
   AppOptions options;
   options.name = name;
@@ -150,7 +156,9 @@ std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::files
   BotSettings settings;
   settings.name = name;
   settings.level = o.level;
-  settings.startAfter = BotStagger * static_cast<double>(bots.size());
+  settings.startAfter = bot.late ? 0 : BotStagger * static_cast<double>(bots.size());
+  settings.privateRoom = o.privateRoom;
+  settings.createsRoom = bots.empty();
   bot.brain = std::make_unique<BotBrain>(app, settings);
   bots.push_back(std::move(bot));
   return {};
@@ -193,6 +201,15 @@ void Status(std::ostream& out, double now, std::vector<Bot>& bots) {
 BotReport Report(const Bot& b) {
   App::Scope scope(*b.app);
   BotReport r;
+  r.late = b.late;
+  r.joinedAt = b.joinedAt;
+  r.toldToHide = b.toldToHide;
+  r.tally = b.brain->tally();
+  r.arrival = b.brain->arrivalView();
+  if (b.brain->reachedLevel()) r.end = b.brain->ViewNow();
+  // A device's clock starts with it; the run's started with the first bot.
+  r.arrival.at += b.joinedAt;
+  r.end.at += b.joinedAt;
   r.name = b.brain->name();
   r.phase = b.brain->phase();
   r.reachedLevel = b.brain->reachedLevel();
@@ -210,10 +227,50 @@ BotReport Report(const Bot& b) {
   return r;
 }
 
+std::string At(double now) {
+  char at[32];
+  std::snprintf(at, sizeof at, "t=%5.0fs ", now);
+  return at;
+}
+
+// When the late bots start their devices and when a bot is told to hide: the late ones
+// late × LateStep seconds after the others' game began (the first of them was placed in
+// the level), BotStagger apart; the hider (the second bot, or the only one) hideAfter seconds
+// after it was placed in the level.
+class Schedule {
+ public:
+  Schedule(const SimOptions& o, int onTime) : o_(o), onTime_(onTime) {}
+  bool LateBotDue(double now, const std::vector<Bot>& bots) {
+    if (static_cast<int>(bots.size()) >= o_.players) return false;
+    if (began_ < 0) {
+      for (int i = 0; i < onTime_ && i < static_cast<int>(bots.size()); ++i)
+        if (bots[i].brain->reachedLevel()) began_ = now;
+      if (began_ < 0) return false;
+    }
+    const double first = began_ + LateStep * o_.late;
+    return now >= first + BotStagger * static_cast<double>(bots.size() - onTime_);
+  }
+  Bot* HiderDue(double now, std::vector<Bot>& bots) {
+    if (o_.hideAfter <= 0 || told_) return nullptr;
+    const size_t index = bots.size() > 1 ? 1 : 0;
+    if (index >= bots.size() || !bots[index].brain->reachedLevel()) return nullptr;
+    if (placed_ < 0) placed_ = now;
+    if (now < placed_ + o_.hideAfter) return nullptr;
+    told_ = true;
+    return &bots[index];
+  }
+
+ private:
+  const SimOptions& o_;
+  int onTime_;
+  double began_ = -1, placed_ = -1;  // game seconds; -1: not yet
+  bool told_ = false;
+};
+
 // Says it once when a bot gives up.
 class Watcher {
  public:
-  explicit Watcher(size_t bots) : failed_(bots, false) {}
+  explicit Watcher(size_t players) : failed_(players, false) {}
   // Whether every bot has given up.
   bool Look(std::ostream& out, double now, const std::vector<Bot>& bots, bool quiet) {
     size_t failed = 0;
@@ -224,9 +281,7 @@ class Watcher {
       if (failed_[i]) continue;
       failed_[i] = true;
       if (quiet) continue;
-      char at[32];
-      std::snprintf(at, sizeof at, "t=%5.0fs ", now);
-      out << at << brain.name() << " gave up: " << brain.problem() << std::endl;
+      out << At(now) << brain.name() << " gave up: " << brain.problem() << std::endl;
     }
     return failed == bots.size();
   }
@@ -285,20 +340,32 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
     result.configAddress = OutsideConfigAddress(o);
   }
   std::vector<Bot> bots;
-  for (int i = 0; i < o.players; ++i) {
-    result.error = AddBot(bots, o, data.path(), embedded.get(), result.configAddress);
+  const int onTime = o.players - o.late;
+  for (int i = 0; i < onTime; ++i) {
+    result.error = AddBot(bots, o, data.path(), embedded.get(), result.configAddress, 0);
     if (!result.error.empty()) return result;
   }
+  Schedule schedule(o, onTime);
   // Against an outside server the clock is the wall clock.
   const double speed = embedded ? o.speed : 1.0;
   const double dt = 1.0 / o.frameRate;
   const auto wallStart = std::chrono::steady_clock::now();
-  Watcher watcher(bots.size());
+  Watcher watcher(static_cast<size_t>(o.players));
   double now = 0, nextStatus = 1;
   while (now < o.seconds - 1e-9) {
     if (o.interrupted && o.interrupted()) {
       result.interrupted = true;
       break;
+    }
+    if (schedule.LateBotDue(now, bots)) {
+      if (!o.quiet) out << At(now) << "bot" << bots.size() + 1 << " starts late" << std::endl;
+      result.error = AddBot(bots, o, data.path(), embedded.get(), result.configAddress, now);
+      if (!result.error.empty()) break;
+    }
+    if (Bot* hider = schedule.HiderDue(now, bots)) {
+      hider->toldToHide = true;
+      hider->brain->TellToHide();
+      if (!o.quiet) out << At(now) << hider->brain->name() << " is told to hide" << std::endl;
     }
     for (Bot& b : bots)
       b.brain->Think();

@@ -14,6 +14,8 @@ namespace egress::bots {
 // Seconds between two bots' first menu actions: players do not press at the same instant,
 // and two asking for a random room at once would each create one.
 inline constexpr double BotStagger = 1.5;
+// Seconds per late bot that the late ones wait after the others' game began.
+inline constexpr double LateStep = 10;
 
 struct SimOptions {
   int players = 4;
@@ -37,6 +39,15 @@ struct SimOptions {
   std::string configUrl;
   // Seeds the bots' devices and the server inside the process: one seed, one run.
   uint64_t seed = 1;
+  // A private room of this name: the first bot creates it through the menu, the others
+  // join it by name; empty: a random room.
+  std::string privateRoom;
+  // The last `late` bots join late: they start their devices late × LateStep seconds after
+  // the others' game began (a private room stays open to them).
+  int late = 0;
+  // Seconds in the level after which one bot (the second, or the only one) is told to
+  // hide; 0: nobody is.
+  double hideAfter = 20;
   bool quiet = false;  // no status lines, the summary only
   // Asked once per frame; true ends the run early (Ctrl-C), with the summary.
   std::function<bool()> interrupted;
@@ -54,7 +65,13 @@ struct BotReport {
   std::string configuration;  // how its remote configuration went ("applied", ...)
   std::vector<std::string> errors;
   bool hasAvatar = false;
-  Vector3 position;  // of the bot's avatar, when it has one
+  Vector3 position;     // of the bot's avatar, when it has one
+  bool late = false;    // it joined late
+  double joinedAt = 0;  // game seconds of the run when its device started
+  bool toldToHide = false;
+  BotTally tally;
+  LevelView arrival;  // the level a second after it was placed in it
+  LevelView end;      // the level when the run ended
 };
 
 struct SimResult {

@@ -57,6 +57,14 @@ void OnlineMenu::JoinRandomRoom() {
   if (auto* handler = Handler()) handler->JoinRandomRoom();
 }
 
+void OnlineMenu::CreatePrivateRoom() {
+  if (auto* handler = Handler()) handler->CreatePrivateRoom();
+}
+
+void OnlineMenu::JoinPrivateRoom() {
+  if (auto* handler = Handler()) handler->JoinPrivateRoom();
+}
+
 EGRESS_REGISTER_COMPONENT(OnlineMenu) {
   fields.Field("connectionHandler", &OnlineMenu::connectionHandler)
       .Field("nameInput", &OnlineMenu::nameInput);
@@ -65,7 +73,9 @@ EGRESS_REGISTER_COMPONENT(OnlineMenu) {
 EGRESS_REGISTER_UI_METHODS(OnlineMenu) {
   methods.Method("GoOnline", &OnlineMenu::GoOnline)
       .Method("SetMap", &OnlineMenu::SetMap)
-      .Method("JoinRandomRoom", &OnlineMenu::JoinRandomRoom);
+      .Method("JoinRandomRoom", &OnlineMenu::JoinRandomRoom)
+      .Method("CreatePrivateRoom", &OnlineMenu::CreatePrivateRoom)
+      .Method("JoinPrivateRoom", &OnlineMenu::JoinPrivateRoom);
 }
 
 }  // namespace egress::menu

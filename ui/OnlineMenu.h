@@ -14,7 +14,9 @@ class ConnectionHandler;
 namespace egress::menu {
 
 // The start menu's online buttons: going online with the typed (or stored) name, the
-// level buttons and the random-room button, each handed to the scene's ConnectionHandler.
+// level buttons, the random-room button and the two private-room buttons (each joins the
+// room named in its input field, or creates it), each handed to the scene's
+// ConnectionHandler.
 // Entering the menu starts from online, non-tutorial, non-ghost, public settings.
 class OnlineMenu : public Component {
  public:
@@ -28,6 +30,8 @@ class OnlineMenu : public Component {
   void GoOnline();
   void SetMap(int levelNumber);
   void JoinRandomRoom();
+  void CreatePrivateRoom();
+  void JoinPrivateRoom();
 
  protected:
   void Awake() override;

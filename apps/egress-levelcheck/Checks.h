@@ -55,5 +55,6 @@ void CheckAreas(CheckState& state);
 void CheckDoors(CheckState& state);
 void CheckExits(CheckState& state);
 void CheckPaths(CheckState& state);
+void CheckHideSpots(CheckState& state);
 
 }  // namespace egress::levelcheck

@@ -66,6 +66,7 @@ LevelReport CheckLevel(App& app, const std::string& scene) {
   CheckDoors(state);
   CheckExits(state);
   CheckPaths(state);
+  CheckHideSpots(state);
   return report;
 }
 

@@ -82,6 +82,15 @@ std::string CheckLevel(const std::string& word) {
          "(egress sim --list-levels)";
 }
 
+// What the menu's room-name field takes: 1 to 20 characters, not all blank.
+std::string CheckRoomName(const std::string& name) {
+  if (name.find_first_not_of(" \t") == std::string::npos)
+    return "the private room needs a name that is not blank";
+  if (name.size() > 20)
+    return "the room name \"" + name + "\" is longer than the menu's 20 characters";
+  return {};
+}
+
 std::string CheckReportFile(const std::string& file) {
   std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
   if (std::filesystem::is_directory(folder)) return {};
@@ -149,9 +158,32 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
       ->check(CLI::ExistingDirectory);
   sim->add_option("--report", a.report,
                   "writes the summary as JSON to this file (per bot: online, room, level "
-                  "reached, goals reached, metres walked, errors)")
+                  "reached, goals reached, metres walked, doors opened, items taken by kind, "
+                  "hides, times caught, deaths, respawns, what its screen showed, errors)")
       ->check(CheckReportFile);
+  auto* privateRoom =
+      sim->add_option("--private", o.privateRoom,
+                      "the bots meet in the private room of this name (the first creates it "
+                      "through the menu, the others join it by name) instead of a random room")
+          ->check(CheckRoomName);
+  auto* late = sim->add_option("--late", o.late,
+                               "the last K bots join late: K x " + Seconds(bots::LateStep) +
+                                   " after the others' game began (needs --private: a random "
+                                   "room closes when its game starts)")
+                   ->check(CLI::Range(1, 31))
+                   ->needs(privateRoom);
+  sim->add_option("--hide-after", o.hideAfter,
+                  "seconds in the level after which the second bot (or the only one) is told to "
+                  "hide; 0: nobody is (default " +
+                      Seconds(o.hideAfter) + ")")
+      ->check(CLI::Range(0.0, 86400.0));
   sim->add_flag("-q,--quiet", o.quiet, "no status lines, the summary only");
+  sim->callback([&o, late] {
+    if (late->count() > 0 && o.late >= o.players)
+      throw CLI::ValidationError(
+          "--late", "--late " + std::to_string(o.late) + " leaves no bot on time of --players " +
+                        std::to_string(o.players) + " (it must be below --players)");
+  });
   return sim;
 }
 

@@ -13,6 +13,14 @@ double Rounded(double value, double steps) {
   return std::round(value * steps) / steps;
 }
 
+nlohmann::json ViewJson(const bots::LevelView& v) {
+  if (!v.taken) return nullptr;
+  return {{"at", Rounded(v.at, 10)},
+          {"openDoors", v.openDoors},
+          {"closedDoors", v.closedDoors},
+          {"items", v.items}};
+}
+
 }  // namespace
 
 nlohmann::json ReportJson(const bots::SimResult& r) {
@@ -32,6 +40,20 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
                                         Rounded(b.position.z, 100)})
                          : json(nullptr)},
         {"remoteConfiguration", b.configuration},
+        {"late", b.late},
+        {"joinedAt", Rounded(b.joinedAt, 10)},
+        {"toldToHide", b.toldToHide},
+        {"doorsOpened", b.tally.doorsOpened},
+        {"lockedDoorTaps", b.tally.lockedDoorTaps},
+        {"drawersOpened", b.tally.drawersOpened},
+        {"itemsTaken", b.tally.itemsTaken},
+        {"hides", b.tally.hides},
+        {"timesCaught", b.tally.timesCaught},
+        {"deaths", b.tally.deaths},
+        {"respawns", b.tally.respawns},
+        {"seen", b.tally.seen},
+        {"arrivalView", ViewJson(b.arrival)},
+        {"endView", ViewJson(b.end)},
         {"errors", b.errors},
     });
   }

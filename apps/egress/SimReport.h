@@ -11,7 +11,9 @@ namespace egress::commands {
 
 // The facts of the printed summary of a run, for scripts: {"ok", "faults", "level",
 // "remoteConfiguration", "rooms", "bots": [{"name", "online", "room", "levelReached",
-// "goalsReached", "metresWalked", "errors", ...}], ...}.
+// "goalsReached", "metresWalked", "doorsOpened", "itemsTaken" {kind: count}, "hides",
+// "timesCaught", "deaths", "respawns", "seen", "arrivalView", "endView", "errors", ...}],
+// ...}.
 nlohmann::json ReportJson(const bots::SimResult& result);
 // Writes it; false with `error` naming the file when it cannot be written.
 bool WriteReport(const std::filesystem::path& file, const bots::SimResult& result,

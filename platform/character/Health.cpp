@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/character/CharacterEvents.h"
+#include "platform/character/PositionRestriction.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/math/Mathf.h"
 
@@ -73,6 +74,7 @@ void Health::Apply(const CharacterReport& report) {
     case CharacterReport::Kind::Death:
       value_ = 0;
       alive_ = false;
+      PositionRestriction::EndAll(gameObject());
       CharacterEvents::Raise(gameObject(), events::OnDeath, report.position, report.force,
                              attacker);
       break;

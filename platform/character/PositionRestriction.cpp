@@ -4,6 +4,7 @@
 
 #include "platform/character/Placement.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/GameObject.h"
 
 namespace egress::character {
 
@@ -12,6 +13,11 @@ Vector3 PositionRestriction::Restrict(Vector3 position) const {
   position.x = std::clamp(position.x, std::min(minimumX, maximumX), std::max(minimumX, maximumX));
   position.z = std::clamp(position.z, std::min(minimumZ, maximumZ), std::max(minimumZ, maximumZ));
   return position;
+}
+
+void PositionRestriction::EndAll(GameObject& character) {
+  for (PositionRestriction* restriction : character.GetComponents<PositionRestriction>())
+    restriction->StopAbility();
 }
 
 void PositionRestriction::AbilityStarted() {

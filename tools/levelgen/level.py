@@ -30,6 +30,7 @@ QUEUE_VIEW_ID = 1
 NETWORKED_ITEMS = ("Key_Red", "Key_Blue", "Key_Green", "Key_Iron", "IdCard", "Fuse",
                    "WoodenPlanks", "Kitty", "Pistol", "AssaultRifle", "Shotgun")
 FIRST_ITEM_VIEW_ID = 2
+HIDE_INSET = 0.05  # the hide volume's faces lie this far inside the hiding furniture
 LAST_SCENE_VIEW_ID = 999
 
 NAV_SETTINGS = {"agentRadius": 0.4, "agentHeight": AGENT_H, "agentMaxClimb": 0.4,
@@ -192,11 +193,14 @@ class Level:
             part = obj.numbered("Part", position=(ox, py - piece.h / 2, oz))
             box(part, (sx2, sy, sz2), mat, collider=False)
         if piece.hide:
-            # Where a hiding player is put, and the volume that counts as inside the spot.
-            fx_, fz_ = turn(0, piece.d / 2 + 0.45, yaw)
-            obj.child("HidePos", position=(fx_, -piece.h / 2, fz_), rotation=(0, yaw, 0))
+            # Where a hiding player is put (inside, on the floor), and the volume that counts
+            # as inside the spot: within the piece, so that walking past it hides nobody.
+            pos = obj.child("HidePos", position=(0, -piece.h / 2, 0), rotation=(0, yaw, 0))
             vol = obj.child("HideVolume", tag="Hide", layer="Ignore Raycast")
-            vol.comp("BoxCollider", isTrigger=True, size=[fx + 0.6, piece.h, fz + 0.6])
+            vol.comp("BoxCollider", isTrigger=True,
+                     size=[fx - 2 * HIDE_INSET, piece.h, fz - 2 * HIDE_INSET])
+            obj.comp("HideHandler", hidePos=pos.at())
+            obj.comp("Outline", outlineColor="#FFD700", outlineWidth=3)
         self.furniture.append(Placed(obj, piece, x, z, yaw, room))
         return obj
 
@@ -406,6 +410,8 @@ class Level:
         lv.child("SceneHandler", position=(0, 1, 0)).comp("SceneHandler", objsToInstantiate=[])
         lv.child("Readiness").comp("ReadyOnSceneLoaded")
         lv.child("AvatarSpawner").comp("AvatarSpawner", avatarTemplate="PlayerAvatar")
+        lv.child("Menu").comp("GameMenuHandler")
+        lv.child("Chat").comp("RoomChat")
         wx, _, wz = self.waiting_area.position
         cam.position = (wx, 1.6, wz)
         cam.tag = "MainCamera"

@@ -83,9 +83,9 @@ def start_menu():
     region = ui.dropdown(mp, "RegionDropdown", REGIONS, ((1, 1), (1, 1)), (-280, -80))
     random_room = ui.button(mp, "RandomRoomButton", "Quick match", CENTER, (0, 250), (520, 110))
     create = ui.input_field(mp, "CreateRoomInput", "Room name", CENTER, (-170, 80), limit=20)
-    ui.button(mp, "CreateRoomButton", "Create", CENTER, (330, 80), (300, 90))
+    create_button = ui.button(mp, "CreateRoomButton", "Create", CENTER, (330, 80), (300, 90))
     join = ui.input_field(mp, "JoinRoomInput", "Room name", CENTER, (-170, -60), limit=20)
-    ui.button(mp, "JoinRoomButton", "Join", CENTER, (330, -60), (300, 90))
+    join_button = ui.button(mp, "JoinRoomButton", "Join", CENTER, (330, -60), (300, 90))
     levels_button = ui.button(mp, "LevelsButton", "Levels", CENTER, (0, -220), (420, 100))
     back = ui.button(mp, "BackButton", "Back", ((0, 0), (0, 0)), (200, 90), (260, 90))
 
@@ -135,6 +135,8 @@ def start_menu():
     bind(online, show(start, False), show(name))
     bind(confirm, call(handler, "OnlineMenu.GoOnline"), show(name, False), show(mp))
     bind(random_room, call(handler, "OnlineMenu.JoinRandomRoom"))
+    bind(create_button, call(handler, "OnlineMenu.CreatePrivateRoom"))
+    bind(join_button, call(handler, "OnlineMenu.JoinPrivateRoom"))
     bind(levels_button, show(mp, False), show(levels))
     bind(back, show(mp, False), show(start))
     handler.comp("ConnectionHandler", loading=loading.at(),

@@ -116,6 +116,7 @@ def avatar(name, clothes, hair=None):
     root.comp("NetworkView")
     root.comp("NetworkedTransform", sendRate=10, interpolationDelay=0.2)
     root.comp("AvatarNetworkLink")
+    root.comp("SyncPlayer", anchorOffset=1.6, damageSound="PlayerCaught", hurtAudio="PlayerHurt")
     root.comp("InteractionHandler", pickUpSound="PickUp")
     body = root.child("Body")
     body.comp("Renderer", center=[0, 0.75, 0], size=[0.6, 1.5, 0.35], material=clothes)

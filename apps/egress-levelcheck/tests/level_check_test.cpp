@@ -193,6 +193,22 @@ TEST(LevelCheck, EachFaultIsFound) {
               {"components", {{{"type", "PickUpItem"}, {"item", "WoodenPlanks"}}}}});
        },
        "Planks: an item of kind WoodenPlanks goes for every player and needs a NetworkView"},
+      {"a hide position in front of its locker",
+       [](json& d) {
+         At(d, "Hide/Locker_1/HidePos")["position"] = {0, -1, -0.75};
+       },
+       "Hide/Locker_1: the hide position lies outside its hide volume"},
+      {"a hide volume reaching into the room",
+       [](json& d) {
+         At(d, "Hide/Locker_1/HideVolume")["components"][0]["size"] = {1.5, 2, 1.2};
+       },
+       "Hide/Locker_1: the hide volume Hide/Locker_1/HideVolume reaches out of the hiding spot"},
+      {"a hiding spot without its volume",
+       [](json& d) { Remove(d, "Hide/Locker_1", "HideVolume"); },
+       "Hide/Locker_1: has no hide volume"},
+      {"a hiding spot without its handler",
+       [](json& d) { At(d, "Hide/Locker_1")["components"].erase(1); },
+       "Hide/Locker_1: is tagged Hide but has no HideHandler"},
   };
   for (const Fault& fault : faults) {
     json level = GoodLevel();

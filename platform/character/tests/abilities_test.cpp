@@ -1,10 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/character/AttributeManager.h"
 #include "platform/character/CameraController.h"
+#include "platform/character/Health.h"
 #include "platform/character/PositionRestriction.h"
+#include "platform/character/Respawner.h"
 #include "platform/character/SpeedChange.h"
 #include "platform/character/tests/KitTest.h"
 #include "platform/input/Input.h"
@@ -100,6 +103,48 @@ TEST_F(Abilities, PositionRestrictionHoldsTheCharacterInsideItsBox) {
     EXPECT_EQ(Ability::RestrictPosition(*avatar, c.asked), c.held);
   restriction->StopAbility();
   EXPECT_EQ(Ability::RestrictPosition(*avatar, {-4, 0, 9}), (Vector3{-4, 0, 9}));
+}
+
+// A character held at a point (a trap's pin) that dies or is brought back elsewhere is
+// free again: a respawn must not be pulled back to where it was held.
+TEST_F(KitTest, DeathAndRespawnEndAPositionRestriction) {
+  GameObject* body = Spawn(R"({"name": "Pinned", "components": [
+      {"type": "CharacterLocomotion", "gravityEnabled": false},
+      {"type": "PositionRestriction", "allowTurning": false},
+      {"type": "Health"}, {"type": "Respawner"}]})",
+                           {2, 0, 3}, "Pinned");
+  ASSERT_NE(body, nullptr);
+  auto* restriction = body->GetComponent<PositionRestriction>();
+  auto pin = [&] {
+    restriction->minimumX = restriction->maximumX = 2;
+    restriction->minimumZ = restriction->maximumZ = 3;
+    ASSERT_TRUE(restriction->StartAbility());
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    bool endsPin;
+  } cases[] = {
+      {"death", [&] { body->GetComponent<Health>()->ImmediateDeath(); }, true},
+      {"respawn",
+       [&] {
+         body->GetComponent<Respawner>()->Respawn({9, 0, 9}, {});
+       },
+       true},
+      {"damage that does not kill", [&] { body->GetComponent<Health>()->Damage(10); }, false},
+  };
+  for (const Case& c : cases) {
+    body->GetComponent<Respawner>()->Respawn({2, 0, 3}, {});
+    pin();
+    c.act();
+    EXPECT_EQ(restriction->IsActive(), !c.endsPin) << c.what;
+    Vector3 before = body->transform().position();
+    for (int i = 0; i < 10; ++i)
+      app->Step(0.02);
+    EXPECT_EQ(body->transform().position(), before) << c.what << " moved the character";
+    restriction->StopAbility();
+  }
+  EXPECT_EQ(Ability::RestrictPosition(*body, {9, 0, 9}), (Vector3{9, 0, 9}));
 }
 
 class Camera : public KitTest {

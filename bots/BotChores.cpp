@@ -1,0 +1,328 @@
+#include "bots/BotChores.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "bots/BotHands.h"
+#include "net/RoomKeys.h"
+#include "platform/engine/App.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/room/RoomService.h"
+#include "platform/ui/Text.h"
+#include "world/ReferenceHolder.h"
+
+namespace egress::bots {
+
+namespace {
+
+// What a tap picks up, by tag: keys, shared items, machines, each player's own.
+constexpr const char* ItemTags[] = {"Key", "Collectable", "Interactable", "Coin", "Stone"};
+// Kinds a bot leaves alone: tapping the kitty short of toys takes it away for everybody.
+constexpr const char* LeftAlone[] = {"kitty"};
+constexpr double LookSeconds = 0.5;   // between two looks round for errands
+constexpr double ReadSeconds = 0.25;  // between two readings of the screen's lines
+constexpr double DoorCheckSeconds = 0.1;
+constexpr double WalkLimit = 25;      // seconds of walking to one errand
+constexpr float DoorReach = 1.6f;     // metres ahead at which a door in the way is tapped
+constexpr float HideRange = 40;       // metres: the hiding spots a bot walks to
+constexpr float ReachFromEye = 2.4f;  // metres from the eyes to the thing, to tap it
+constexpr float AimTolerance = 2;     // degrees
+constexpr size_t MaxSeen = 40;
+
+GameObject* Tagged(GameObject* object, const char* tag) {
+  for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject().CompareTag(tag)) return &t->gameObject();
+  return nullptr;
+}
+
+// A door stands open (or swings) when no solid collider of it is left: the panel turns
+// into a trigger while it is open, so that players and monsters pass.
+bool DoorIsOpen(const GameObject& door) {
+  for (const physics::Collider* c : door.GetComponentsInChildren<physics::Collider>())
+    if (c->enabled() && !c->isTrigger()) return false;
+  return true;
+}
+
+}  // namespace
+
+BotChores::BotChores(App& app, BotHands& hands, BotTally& tally)
+    : app_(app), hands_(hands), tally_(tally) {}
+
+double BotChores::Now() const {
+  return app_.Time().time;
+}
+
+std::string BotChores::ItemKind(const GameObject& item) {
+  if (item.CompareTag("Coin") || item.CompareTag("Stone")) return item.tag();
+  std::string name = item.name();
+  while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
+    name.pop_back();
+  if (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+LevelView BotChores::Look(App& app) {
+  LevelView view;
+  view.taken = true;
+  view.at = app.Time().time;
+  for (GameObject* door : app.FindGameObjectsWithTag("Door")) {
+    if (!door->activeInHierarchy()) continue;
+    ++(DoorIsOpen(*door) ? view.openDoors : view.closedDoors);
+  }
+  for (const char* tag : ItemTags)
+    for (GameObject* item : app.FindGameObjectsWithTag(tag))
+      if (item->activeInHierarchy()) ++view.items[ItemKind(*item)];
+  return view;
+}
+
+bool BotChores::Hidden() const {
+  const room::Player* me = room::RoomService::Of(app_).LocalPlayer();
+  return me && room::GetBool(me->properties, net::playerkeys::Hiding);
+}
+
+std::optional<Vector3> BotChores::Destination() const {
+  if (step_ != Step::Walking || !errand_) return std::nullopt;
+  return errand_->at;
+}
+
+void BotChores::Think(Vector3 feet, Vector3 heading) {
+  ReadScreen();
+  bool hidden = Hidden();
+  if (hidden && !wasHidden_) ++tally_.hides;
+  wasHidden_ = hidden;
+  switch (step_) {
+    case Step::Idle:
+    case Step::Walking:
+      if (DoorAhead(feet, heading)) return;
+      if (Now() >= nextLook_) {
+        nextLook_ = Now() + LookSeconds;
+        Choose(feet);
+      }
+      if (step_ != Step::Walking) return;
+      if (GameObject* t = errand_->target.Get(); !t || !t->activeInHierarchy()) {
+        End();
+      } else if (Vector3 eye, forward; hands_.View(eye, forward) &&
+                                       Vector3::Distance(eye, AimPoint(*t)) <= ReachFromEye) {
+        step_ = Step::Aiming;
+        stepSince_ = Now();
+      } else if (Now() - stepSince_ > WalkLimit) {
+        GiveUp();
+      }
+      return;
+    case Step::Aiming:
+      Aim();
+      return;
+    case Step::Tapped:
+      AwaitEffect();
+      return;
+    case Step::Hiding:
+      StayHidden();
+      return;
+  }
+}
+
+void BotChores::Begin(Kind kind, GameObject& target, Step step) {
+  errand_ = Errand{kind, &target, target.transform().position(), ItemKind(target), {}};
+  step_ = step;
+  stepSince_ = Now();
+}
+
+void BotChores::End() {
+  errand_.reset();
+  step_ = Step::Idle;
+  stepSince_ = Now();
+}
+
+void BotChores::GiveUp() {
+  if (errand_ && errand_->target) refusals_.push_back({errand_->target, Now() + RetryAfter});
+  End();
+}
+
+bool BotChores::Refused(const GameObject& target) const {
+  return std::any_of(refusals_.begin(), refusals_.end(), [&](const Refusal& r) {
+    return r.target.Get() == &target && Now() < r.until;
+  });
+}
+
+Vector3 BotChores::AimPoint(const GameObject& target) const {
+  if (const auto* c = target.GetComponentInChildren<physics::Collider>(); c && c->enabled())
+    return c->bounds().center;
+  return target.transform().position();
+}
+
+bool BotChores::InSight(const GameObject& target, Vector3 eye) const {
+  Vector3 aim = AimPoint(target);
+  Vector3 to = aim - eye;
+  float distance = to.Magnitude();
+  if (distance > SightRange) return false;
+  auto hit = app_.Service<physics::PhysicsWorld>().Raycast(
+      eye, to, distance + 0.5f, LayerMask::DefaultRaycast(), physics::QueryTriggers::Collide);
+  if (!hit) return true;
+  for (Transform* t = &hit->gameObject()->transform(); t; t = t->parent())
+    if (&t->gameObject() == &target) return true;
+  return hit->distance >= distance - 0.05f;
+}
+
+// Keys and items in sight first, nearest first; then closed drawers; a hiding spot when
+// told to hide, before all.
+void BotChores::Choose(Vector3 feet) {
+  Vector3 eye, forward;
+  if (!hands_.View(eye, forward)) return;
+  if (hideAsked_ && !Hidden() && (!errand_ || errand_->kind != Kind::Hide)) {
+    GameObject* best = nullptr;
+    float bestDistance = HideRange;
+    for (GameObject* spot : app_.FindGameObjectsWithTag("Hide"))
+      if (spot->activeInHierarchy() && !Refused(*spot) &&
+          Vector3::Distance(feet, spot->transform().position()) < bestDistance) {
+        best = spot;
+        bestDistance = Vector3::Distance(feet, spot->transform().position());
+      }
+    if (best) {
+      Begin(Kind::Hide, *best, Step::Walking);
+      return;
+    }
+  }
+  if (errand_) return;
+  GameObject* best = nullptr;
+  Kind bestKind = Kind::Item;
+  float bestDistance = SightRange;
+  auto consider = [&](GameObject* o, Kind kind) {
+    if (!o->activeInHierarchy() || Refused(*o)) return;
+    float d = Vector3::Distance(eye, AimPoint(*o));
+    if (d >= bestDistance || !InSight(*o, eye)) return;
+    best = o;
+    bestKind = kind;
+    bestDistance = d;
+  };
+  for (const char* tag : ItemTags)
+    for (GameObject* item : app_.FindGameObjectsWithTag(tag)) {
+      std::string kind = ItemKind(*item);
+      if (std::find(std::begin(LeftAlone), std::end(LeftAlone), kind) == std::end(LeftAlone))
+        consider(item, Kind::Item);
+    }
+  if (!best)
+    for (GameObject* drawer : app_.FindGameObjectsWithTag("Drawer"))
+      if (std::find(drawersOpened_.begin(), drawersOpened_.end(), drawer) == drawersOpened_.end())
+        consider(drawer, Kind::Drawer);
+  if (best) Begin(bestKind, *best, Step::Walking);
+}
+
+// A closed door across the way, within reach: stop and tap it.
+bool BotChores::DoorAhead(Vector3 feet, Vector3 heading) {
+  if (Now() < nextDoorCheck_) return false;
+  nextDoorCheck_ = Now() + DoorCheckSeconds;
+  Vector3 flat{heading.x, 0, heading.z};
+  Vector3 eye, forward;
+  if (flat.Magnitude() < 1e-3f || !hands_.View(eye, forward)) return false;
+  Vector3 chest{feet.x, feet.y + 1.2f, feet.z};
+  auto hit = app_.Service<physics::PhysicsWorld>().Raycast(chest, flat.Normalized(), DoorReach,
+                                                           LayerMask::DefaultRaycast(),
+                                                           physics::QueryTriggers::Ignore);
+  GameObject* door = hit ? Tagged(hit->gameObject(), "Door") : nullptr;
+  if (!door || DoorIsOpen(*door) || Refused(*door)) return false;
+  Begin(Kind::Door, *door, Step::Aiming);
+  errand_->aimAt = hit->point;
+  return true;
+}
+
+void BotChores::Aim() {
+  GameObject* target = errand_ ? errand_->target.Get() : nullptr;
+  if (!target || !target->activeInHierarchy()) {
+    End();
+    return;
+  }
+  Vector3 point = errand_->kind == Kind::Door ? errand_->aimAt : AimPoint(*target);
+  hands_.LookAt(point, AimTolerance);
+  if (hands_.Covers(*target)) {
+    if (!hands_.TapCentre()) return;
+    step_ = Step::Tapped;
+    stepSince_ = Now();
+    return;
+  }
+  if (Now() - stepSince_ > AimLimit) Fail();
+}
+
+bool BotChores::Done() const {
+  const GameObject* target = errand_->target.Get();
+  switch (errand_->kind) {
+    case Kind::Door:
+      return target && DoorIsOpen(*target);
+    case Kind::Drawer:
+      return target && Vector3::Distance(target->transform().position(), errand_->at) > 0.2f;
+    case Kind::Item:
+      return !target || !target->activeInHierarchy();
+    case Kind::Hide:
+      return Hidden();
+  }
+  return false;
+}
+
+void BotChores::AwaitEffect() {
+  if (Done())
+    Succeed();
+  else if (Now() - stepSince_ > EffectWait)
+    Fail();
+}
+
+void BotChores::Succeed() {
+  switch (errand_->kind) {
+    case Kind::Door:
+      ++tally_.doorsOpened;
+      break;
+    case Kind::Drawer:
+      ++tally_.drawersOpened;
+      drawersOpened_.push_back(errand_->target);
+      break;
+    case Kind::Item:
+      ++tally_.itemsTaken[errand_->itemKind];
+      break;
+    case Kind::Hide:
+      hideAsked_ = false;
+      step_ = Step::Hiding;
+      stepSince_ = Now();
+      return;
+  }
+  End();
+}
+
+void BotChores::Fail() {
+  if (errand_->kind == Kind::Door) {
+    ++tally_.lockedDoorTaps;
+    wayBlocked_ = true;
+  }
+  ReadScreen();
+  GiveUp();
+}
+
+// Hidden until the game puts the bot out (the hiding countdown).
+void BotChores::StayHidden() {
+  if (!Hidden() && Now() - stepSince_ > EffectWait) End();
+}
+
+// The notification line and the help box, as a player reads them. An announcement of a
+// pick-up may open what refused a tap before (a door's key, the planks' crowbar).
+void BotChores::ReadScreen() {
+  if (Now() < nextRead_) return;
+  nextRead_ = Now() + ReadSeconds;
+  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  if (!holder) return;
+  for (ui::Text* text : {holder->NotiText.Get(), holder->helpMsgTxt.Get()}) {
+    if (!text || !text->gameObject().activeInHierarchy() || text->text.empty()) continue;
+    std::string& last = text == holder->NotiText.Get() ? lastNotice_ : lastHelp_;
+    if (text->text == last) continue;
+    last = text->text;
+    See(last);
+    if (text == holder->NotiText.Get() && last.find("</color> picked up ") != std::string::npos)
+      refusals_.clear();
+  }
+}
+
+void BotChores::See(const std::string& line) {
+  if (tally_.seen.size() < MaxSeen &&
+      std::find(tally_.seen.begin(), tally_.seen.end(), line) == tally_.seen.end())
+    tally_.seen.push_back(line);
+}
+
+}  // namespace egress::bots

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bots/BotTally.h"
+#include "platform/engine/Ref.h"
+#include "platform/math/Vector3.h"
+
+namespace egress {
+class App;
+class GameObject;
+}  // namespace egress
+
+namespace egress::bots {
+
+class BotHands;
+
+// The errands a bot runs in the level between the goals of its walk, each done as a
+// player does it: walk up, turn the view onto the thing, tap it, and see what became of
+// it. A closed door in the way is tapped open (one that stays shut is locked: the bot
+// turns elsewhere and tries it again later); keys and items in sight are taken, closed
+// drawers in sight opened; when told to, the bot walks into the nearest hiding spot and
+// stays there until the game puts it out. What it does and what befalls it is counted in
+// the tally, from what its own device shows.
+class BotChores {
+ public:
+  // Metres: how far a bot looks for items, and how near it walks up before it taps.
+  static constexpr float SightRange = 9;
+  static constexpr float TapDistance = 1.7f;
+  // Seconds: the longest aim, the wait for a tap's effect, the pause before a thing that
+  // refused a tap is tried again.
+  static constexpr double AimLimit = 2.5;
+  static constexpr double EffectWait = 1.5;
+  static constexpr double RetryAfter = 20;
+
+  BotChores(App& app, BotHands& hands, BotTally& tally);
+
+  // Once a frame in the level: feet where the avatar stands, heading where it walks.
+  void Think(Vector3 feet, Vector3 heading);
+  // Standing still for an errand: turning onto something, tapping, waiting, hiding.
+  bool Holding() const { return step_ != Step::Walking && step_ != Step::Idle; }
+  // Where the current errand takes the bot, if it has one to walk to.
+  std::optional<Vector3> Destination() const;
+  // The walk to the destination got nowhere: the errand waits for later.
+  void GiveUp();
+  // A door in the way stayed shut since the last call: the walk should head elsewhere.
+  bool TakeWayBlocked() { return std::exchange(wayBlocked_, false); }
+  // Go and hide in the nearest hiding spot.
+  void TellToHide() { hideAsked_ = true; }
+  bool Hidden() const;
+
+  // The level as the device shows it now.
+  static LevelView Look(App& app);
+  // The kind of an item ("IronKey", "Coin", ...).
+  static std::string ItemKind(const GameObject& item);
+
+ private:
+  enum class Kind { Door, Drawer, Item, Hide };
+  enum class Step { Idle, Walking, Aiming, Tapped, Hiding };
+  struct Errand {
+    Kind kind;
+    Ref<GameObject> target;
+    Vector3 at;  // where the target was when the errand began
+    std::string itemKind;
+    Vector3 aimAt;  // a door: where the way ran into it
+  };
+  struct Refusal {
+    Ref<GameObject> target;
+    double until;
+  };
+
+  void Choose(Vector3 feet);
+  bool DoorAhead(Vector3 feet, Vector3 heading);
+  void Aim();
+  void AwaitEffect();
+  void StayHidden();
+  bool Done() const;
+  void Succeed();
+  void Fail();
+  void Begin(Kind kind, GameObject& target, Step step);
+  void End();
+  bool Refused(const GameObject& target) const;
+  bool InSight(const GameObject& target, Vector3 eye) const;
+  Vector3 AimPoint(const GameObject& target) const;
+  void ReadScreen();
+  void See(const std::string& line);
+  double Now() const;
+
+  App& app_;
+  BotHands& hands_;
+  BotTally& tally_;
+  Step step_ = Step::Idle;
+  std::optional<Errand> errand_;
+  double stepSince_ = 0;
+  double nextLook_ = 0, nextRead_ = 0, nextDoorCheck_ = 0;
+  bool hideAsked_ = false;
+  bool wasHidden_ = false;
+  bool wayBlocked_ = false;
+  std::vector<Refusal> refusals_;
+  std::vector<Ref<GameObject>> drawersOpened_;
+  std::string lastNotice_, lastHelp_;
+};
+
+}  // namespace egress::bots

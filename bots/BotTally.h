@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace egress::bots {
+
+// What a bot did in the level and what befell it, as its own device showed it.
+struct BotTally {
+  int doorsOpened = 0;  // closed doors it tapped that then opened
+  int drawersOpened = 0;
+  std::map<std::string, int> itemsTaken;  // by item kind ("IronKey", "Coin", ...)
+  int hides = 0;                          // times its avatar went into hiding
+  int timesCaught = 0;                    // hits that landed on it (a monster's or a trap's)
+  int deaths = 0;                         // its avatar's death notifications
+  int respawns = 0;                       // its avatar's respawn notifications
+  int lockedDoorTaps = 0;                 // taps on a door that stayed shut
+  // Lines its screen showed after its taps and in the notification line, each once, in
+  // order: help texts ("No one has picked up the Gate Key yet") and announcements.
+  std::vector<std::string> seen;
+};
+
+// The level as a bot's device shows it at one moment: the doors standing open and the
+// items lying about, by kind.
+struct LevelView {
+  bool taken = false;  // a snapshot was made
+  double at = 0;       // game seconds
+  int openDoors = 0;
+  int closedDoors = 0;
+  std::map<std::string, int> items;
+};
+
+}  // namespace egress::bots

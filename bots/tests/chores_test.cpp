@@ -1,0 +1,157 @@
+// A bot's hands and errands on a small yard: the view turned through the look axes, taps
+// at the centre of the screen cast from the main camera, and what the bot makes of the
+// result (a door that opens or stays shut, an item that goes, a drawer that slides out).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "bots/BotChores.h"
+#include "bots/BotHands.h"
+#include "platform/character/CameraController.h"
+#include "platform/engine/App.h"
+#include "platform/engine/tests/TestSupport.h"
+#include "platform/input/Input.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
+
+namespace egress::bots {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Pair;
+
+constexpr double Frame = 1.0 / 60;
+
+// The avatar stands at the origin facing +z; the game's side of a tap is played by the
+// yard itself: the ray of the tapped screen point from the main camera, 3 m long, opens a
+// door (its panel turns into a trigger) unless it is locked, takes a key, coin or stone
+// away, slides a drawer out.
+class Yard : public ::testing::Test {
+ protected:
+  egress::testing::TempDir dir;
+  App app{egress::testing::TestOptions(dir)};
+  GameObject* avatar = nullptr;
+  BotHands hands{app};
+  BotTally tally;
+  BotChores chores{app, hands, tally};
+  std::vector<std::string> tapped;  // what each tap hit, by name
+  bool doorsLocked = false;
+
+  Yard() {
+    App::Scope scope(app);
+    avatar = app.CreateObject("Player");
+    GameObject* eye = app.CreateObject("MainCamera");
+    eye->set_tag("MainCamera");
+    eye->AddComponent<Camera>();
+    eye->AddComponent<character::CameraController>()->Bind(*avatar);
+    Box("Floor", "Untagged", {0, -0.5f, 0}, {40, 1, 40});
+    app.Service<input::Input>().fingerTap.Subscribe([this](const input::Finger& f) { Tap(f); });
+  }
+
+  GameObject* Box(const std::string& name, const std::string& tag, Vector3 at, Vector3 size) {
+    GameObject* o = app.CreateObject(name);
+    o->set_tag(tag);
+    o->transform().set_position(at);
+    o->AddComponent<physics::BoxCollider>()->set_size(size);
+    return o;
+  }
+
+  void Tap(const input::Finger& f) {
+    Ray ray;
+    if (!Camera::MainScreenPointToRay(app, f.startScreenPosition, ray)) return;
+    auto hit = app.Service<physics::PhysicsWorld>().Raycast(ray, 3.0f);
+    if (!hit) {
+      tapped.push_back("nothing");
+      return;
+    }
+    GameObject* o = hit->gameObject();
+    tapped.push_back(o->name());
+    if (o->CompareTag("Door") && !doorsLocked)
+      o->GetComponent<physics::BoxCollider>()->set_isTrigger(true);
+    else if (o->CompareTag("Key") || o->CompareTag("Coin") || o->CompareTag("Stone"))
+      app.Destroy(o);
+    else if (o->CompareTag("Drawer"))
+      o->transform().set_position(o->transform().position() + Vector3{0, 0, 0.5f});
+  }
+
+  // The bot thinks before each frame, as the simulation runs it.
+  void Run(double seconds, Vector3 heading = {}) {
+    for (double t = 0; t < seconds; t += Frame) {
+      App::Scope scope(app);
+      hands.Think();
+      chores.Think(avatar->transform().position(), heading);
+      app.Step(Frame);
+    }
+  }
+};
+
+TEST_F(Yard, AClosedDoorInTheWayIsTurnedToAndTappedOpen) {
+  // Across the way, which runs to the front right: out of the view until it turns.
+  GameObject* door = Box("Door_1", "Door", {1, 1.05f, 1}, {0.6f, 2.1f, 0.6f});
+  app.Step(Frame);
+  Run(2, {1, 0, 1});
+  EXPECT_THAT(tapped, ElementsAre("Door_1"));
+  EXPECT_TRUE(door->GetComponent<physics::BoxCollider>()->isTrigger());
+  EXPECT_EQ(tally.doorsOpened, 1);
+  EXPECT_EQ(tally.lockedDoorTaps, 0);
+  EXPECT_FALSE(chores.Holding()) << "the way is free again";
+  Run(2, {1, 0, 1});
+  EXPECT_EQ(hands.taps(), 1) << "an open door is left alone";
+}
+
+TEST_F(Yard, ADoorThatStaysShutTurnsTheWalkElsewhereAndWaitsBeforeItIsTriedAgain) {
+  doorsLocked = true;
+  Box("Door_1", "Door", {-1, 1.05f, 1}, {0.6f, 2.1f, 0.6f});
+  app.Step(Frame);
+  Run(3, {-1, 0, 1});
+  EXPECT_THAT(tapped, ElementsAre("Door_1"));
+  EXPECT_EQ(tally.doorsOpened, 0);
+  EXPECT_EQ(tally.lockedDoorTaps, 1);
+  EXPECT_TRUE(chores.TakeWayBlocked());
+  EXPECT_FALSE(chores.TakeWayBlocked()) << "said once";
+  Run(BotChores::RetryAfter - 5, {-1, 0, 1});
+  EXPECT_EQ(hands.taps(), 1);
+  doorsLocked = false;  // somebody took the key
+  Run(6, {-1, 0, 1});
+  EXPECT_EQ(hands.taps(), 2);
+  EXPECT_EQ(tally.doorsOpened, 1);
+}
+
+TEST_F(Yard, ItemsInSightAreTakenOneByOneAndAWallHidesWhatIsBehindIt) {
+  Box("RedKey", "Key", {-1.0f, 0.9f, 1.0f}, {0.2f, 0.1f, 0.2f});   // front left, low
+  Box("Coin_3", "Coin", {1.2f, 0.5f, -0.8f}, {0.1f, 0.1f, 0.1f});  // right, behind
+  Box("Wall", "Untagged", {0, 1, -3}, {6, 2, 0.2f});
+  Box("Stone_1", "Stone", {0, 0.2f, -4}, {0.2f, 0.2f, 0.2f});  // behind the wall
+  GameObject* far = Box("Stone_2", "Stone", {5, 0.2f, 5}, {0.2f, 0.2f, 0.2f});
+  app.Step(Frame);
+  Run(5);
+  EXPECT_THAT(tapped, ElementsAre("RedKey", "Coin_3")) << "nearest first, each turned onto";
+  EXPECT_THAT(tally.itemsTaken, ElementsAre(Pair("Coin", 1), Pair("RedKey", 1)));
+  ASSERT_TRUE(chores.Destination().has_value()) << "the stone in sight is walked to";
+  EXPECT_LT(Vector3::Distance(*chores.Destination(), far->transform().position()), 1e-4f);
+  EXPECT_FALSE(chores.Holding());
+
+  // Walked up to it, the bot takes it; the stone behind the wall stays unseen.
+  avatar->transform().set_position({4.2f, 0, 4.2f});
+  Run(4);
+  EXPECT_THAT(tally.itemsTaken, ElementsAre(Pair("Coin", 1), Pair("RedKey", 1), Pair("Stone", 1)));
+  EXPECT_FALSE(chores.Destination().has_value());
+  EXPECT_NE(app.Find("Stone_1"), nullptr);
+}
+
+TEST_F(Yard, ADrawerIsOpenedOnceAndAnItemThatStaysIsLeftForAWhile) {
+  GameObject* drawer = Box("Drawer_1", "Drawer", {0.8f, 0.7f, 1.1f}, {0.6f, 0.3f, 0.5f});
+  GameObject* planks = Box("WoodenPlanks", "Interactable", {-0.8f, 1.2f, 1.2f}, {1, 0.2f, 0.1f});
+  app.Step(Frame);
+  Run(6);
+  EXPECT_EQ(tally.drawersOpened, 1);
+  EXPECT_NEAR(drawer->transform().position().z, 1.6f, 1e-4f) << "tapped once: open";
+  EXPECT_THAT(tapped, ElementsAre("WoodenPlanks", "Drawer_1"))
+      << "items before drawers; the planks refused and wait";
+  EXPECT_NE(planks, nullptr);
+  EXPECT_THAT(tally.itemsTaken, IsEmpty());
+}
+
+}  // namespace
+}  // namespace egress::bots
