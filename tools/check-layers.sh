@@ -37,6 +37,7 @@ platform/remoteconfig            platform/engine
 # core runs on them; the App-facing client runs on both (offline play runs a server inside).
 platform/room                    platform/math
 platform/roomserver              platform/room
+platform/roomdirectory           platform/roomserver
 platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom,RoomCounter} platform/roomserver platform/engine
 @platform                        platform/map platform/input platform/nav platform/character platform/audio platform/anim platform/pool platform/render platform/services platform/remoteconfig platform/room/{RoomService,NetworkView,RoomCallbacks,OfflineRoom,RoomCounter}
 
@@ -59,7 +60,7 @@ bots                             @game
 bots/tests                       apps/egress-server/tests
 client                           @game
 apps/cli
-apps/egress-server               platform/roomserver platform/remoteconfig
+apps/egress-server               platform/roomserver platform/roomdirectory platform/remoteconfig
 apps/egress-levelcheck           @game apps/cli
 apps/egress-validate             apps/egress-levelcheck apps/cli
 apps/egress                      apps/egress-server apps/egress-validate bots apps/cli

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "apps/egress-server/NodeRole.h"
 #include "apps/egress-server/ServerOptions.h"
 #include "platform/remoteconfig/ConfigServer.h"
 #include "platform/room/EnetTransport.h"
@@ -70,6 +71,11 @@ int ServerMain(int argc, char** argv) {
     return 1;
   }
   RoomServer roomServer(options.config, *transport);
+  std::unique_ptr<NodeRole> node = NodeRole::Start(options, roomServer, transport->Port(), error);
+  if (!node && !error.empty()) {
+    std::cerr << program << ": " << error << "\n";
+    return 1;
+  }
   std::unique_ptr<remoteconfig::ConfigServer> configServer;
   if (!options.remoteConfig.file.empty()) {
     if (options.logEvents) options.remoteConfig.log = options.config.log;
@@ -85,6 +91,7 @@ int ServerMain(int argc, char** argv) {
   std::signal(SIGTERM, OnStop);
   std::signal(SIGUSR1, OnStatus);
   std::printf("egress-server listening on %s:%u\n", options.bind.c_str(), transport->Port());
+  if (node) std::printf("%s\n", node->Describe().c_str());
   std::fflush(stdout);
 
   double nextStatus = options.statusInterval > 0 ? Seconds() + options.statusInterval : -1;
@@ -95,6 +102,7 @@ int ServerMain(int argc, char** argv) {
   double nextTick = Seconds();
   while (!stopRequested) {
     roomServer.Service(clock);
+    if (node) node->Tick(clock());
     nextTick = std::max(nextTick + tick, Seconds());
     std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -107,6 +115,7 @@ int ServerMain(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  if (node) node->Stop();
   roomServer.Shutdown("the server is shutting down");
   // The goodbyes go out before the socket closes: wait (a second at most) until every
   // peer has acknowledged its disconnect.

@@ -12,6 +12,7 @@
 
 #include "platform/room/Protocol.h"
 #include "platform/room/Transport.h"
+#include "platform/roomdirectory/DirectoryRecords.h"
 
 namespace egress::server {
 
@@ -80,6 +81,11 @@ std::vector<Key> KeysOf(ServerOptions& out) {
           KeyOf("tickMs", c.tickMs),
           KeyOf("maxMessagesPerTick", c.maxMessagesPerTick),
           KeyOf("maxMessagesPerPeerPerTick", c.maxMessagesPerPeerPerTick),
+          KeyOf("role", out.role),
+          KeyOf("redis", out.redis),
+          KeyOf("nodeId", out.nodeId),
+          KeyOf("nodeAddress", out.nodeAddress),
+          KeyOf("nodeTtlMs", out.nodeTtlMs),
           KeyOf("logEvents", out.logEvents),
           KeyOf("statusInterval", out.statusInterval)};
 }
@@ -138,6 +144,25 @@ bool CheckRanges(const ServerConfig& c, std::string& message) {
     }
   }
   return true;
+}
+
+// The role and the directory: a lobby or a game node needs the directory to meet the others.
+bool CheckNodeOptions(const ServerOptions& o, std::string& message) {
+  if (o.role != "lobby" && o.role != "game" && o.role != "all") {
+    message = "role '" + o.role + "' is none of lobby, game, all";
+  } else if (o.role != "all" && o.redis.empty()) {
+    message = "role " + o.role + " needs --redis HOST:PORT, where the other nodes meet";
+  } else if (!o.nodeId.empty() && !roomdirectory::IsNodeId(o.nodeId)) {
+    message = "node id '" + o.nodeId + "' is not 1..64 of A-Z a-z 0-9 . _ -";
+  } else if (o.nodeTtlMs < 300 || o.nodeTtlMs > 600000) {
+    message = "nodeTtlMs = " + std::to_string(o.nodeTtlMs) + " is outside 300..600000";
+  } else if (!o.redis.empty() && o.role != "lobby" && o.nodeAddress.empty() &&
+             o.bind == "0.0.0.0") {
+    message = "a node listening on 0.0.0.0 needs --node-address, the address clients reach";
+  } else {
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -224,6 +249,15 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
                  "messages one tick handles; while more wait, new links are refused");
   app.add_option("--max-messages-per-peer-per-tick", c.maxMessagesPerPeerPerTick,
                  "one peer's share of a tick; the rest waits for the next");
+  app.add_option("--role", out.role,
+                 "lobby (matchmaking only), game (rooms only) or all (both; the default)");
+  app.add_option("--redis", out.redis,
+                 "HOST:PORT of the Redis server holding the node registry and room directory");
+  app.add_option("--node-id", out.nodeId, "this node's id in the directory (default: random)");
+  app.add_option("--node-address", out.nodeAddress,
+                 "HOST:PORT where clients reach this node (default: bind:port)");
+  app.add_option("--node-ttl-ms", out.nodeTtlMs,
+                 "a node that stops publishing is gone from the directory after this");
   app.add_flag("--log-events", out.logEvents, "one line per connection and room event");
   remoteconfig::AddConfigServerFlags(app, out.remoteConfig);
   app.add_option("--status-interval", out.statusInterval, "seconds between status lines")
@@ -243,7 +277,7 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
     message = "no region to serve";
     return false;
   }
-  return true;
+  return CheckNodeOptions(out, message);
 }
 
 }  // namespace egress::server

@@ -19,6 +19,12 @@ struct ServerOptions {
   bool logEvents = false;
   double statusInterval = 0;  // seconds between status lines; 0 = only on SIGUSR1
   ServerConfig config;
+  // Several nodes behind one lobby (NodeRole.h): what this process is, and the directory.
+  std::string role = "all";  // "lobby", "game" or "all" (lobby and game in one)
+  std::string redis;         // HOST:PORT of the directory; empty: this process alone
+  std::string nodeId;        // this node's id in the directory; empty: a random one
+  std::string nodeAddress;   // where clients reach this node; empty: bind:port
+  int32_t nodeTtlMs = 5000;  // a node silent this long is gone from the directory
   // The remote configuration document served at GET /config; off without a file.
   remoteconfig::ConfigServerOptions remoteConfig;
 };

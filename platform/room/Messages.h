@@ -542,6 +542,20 @@ struct RoomFlagsChanged {
   }
 };
 
+// The lobby's answer to a matchmaking request: the room is served (or will be created) by
+// the node at `address`. The client repeats its request there (a random join as a join of
+// `roomName`); it follows only its own lobby, and only for the request it is waiting on.
+struct Redirect {
+  std::string address;    // the node, as the client's transport connects to it
+  uint8_t requested = 0;  // id of the request this answers
+  std::string roomName;   // the room to join or create there
+  template <class S>
+  bool Serialize(S& s) {
+    return s.String(address, MaxNameBytes, "address") && s.Byte(requested, 1, 63, "requested") &&
+           s.String(roomName, MaxNameBytes, "roomName");
+  }
+};
+
 // The table: id, message, in groups by who handles them on arrival. Append only; an id
 // is never reused. Each side dispatches what it receives with std::visit over an overload
 // set of its handlers, so a message that nobody handles does not compile, and a message
@@ -587,7 +601,8 @@ struct RoomFlagsChanged {
   X(64, Welcome)                 \
   X(67, OperationFailed)         \
   X(68, LobbyJoined)             \
-  X(69, RoomJoined)
+  X(69, RoomJoined)              \
+  X(85, Redirect)
 
 // Server to client, about the room the client is in: dispatched like the above, and
 // dropped when it crossed the client's leave.

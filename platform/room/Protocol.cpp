@@ -72,6 +72,8 @@ const char* ErrorCodeName(ErrorCode code) {
       return "LimitExceeded";
     case ErrorCode::UnknownView:
       return "UnknownView";
+    case ErrorCode::Unavailable:
+      return "Unavailable";
   }
   return "Unknown";
 }

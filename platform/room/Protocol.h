@@ -5,7 +5,8 @@
 namespace egress::room {
 
 // Version of the message table; a peer with another version is refused at Hello.
-constexpr int32_t ProtocolVersion = 2;
+// 3: a lobby may answer a matchmaking request with Redirect.
+constexpr int32_t ProtocolVersion = 3;
 
 // Why a connection ended. Recoverable drops keep the numbers 4..8 and 11, which the
 // game's rejoin logic tests for.
@@ -47,6 +48,7 @@ enum class ErrorCode : int32_t {
   ExpectedValueMismatch = 20,
   LimitExceeded = 21,
   UnknownView = 22,
+  Unavailable = 23,  // no game node can take the request, or the room directory is unreadable
 };
 
 const char* ErrorCodeName(ErrorCode code);

@@ -60,6 +60,9 @@ void RoomClient::Disconnect() {
   bool wasInRoom = InRoom();
   connection_.Close();
   phase_ = ClientState::Disconnected;
+  asking_.reset();
+  hop_ = Hop::None;
+  failedAtNode_.reset();
   ResetRoom();
   LoseWrites();
   if (wasInRoom) L().OnLeftRoom();
@@ -69,6 +72,9 @@ void RoomClient::Disconnect() {
 void RoomClient::Lost(DisconnectCause cause) {
   ClientState before = phase_;
   phase_ = ClientState::Disconnected;
+  asking_.reset();
+  hop_ = Hop::None;
+  failedAtNode_.reset();
   // The room this client dropped out of stays readable (players, master, owners) until
   // the game rejoins, joins another room, disconnects or forgets it.
   if (InRoomState(before)) keptRoom_ = true;
@@ -97,24 +103,28 @@ bool RoomClient::JoinLobby() {
 bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (!CanOperate()) return false;
   phase_ = ClientState::Joining;
+  Asked(MessageId::CreateRoom, name, options);
   return Send(room::CreateRoom{name, options});
 }
 
 bool RoomClient::JoinRoom(const std::string& name) {
   if (!CanOperate()) return false;
   phase_ = ClientState::Joining;
+  Asked(MessageId::JoinRoom, name);
   return Send(room::JoinRoom{name});
 }
 
 bool RoomClient::JoinOrCreateRoom(const std::string& name, const RoomOptions& options) {
   if (!CanOperate()) return false;
   phase_ = ClientState::Joining;
+  Asked(MessageId::JoinOrCreateRoom, name, options);
   return Send(room::JoinOrCreateRoom{name, options});
 }
 
 bool RoomClient::JoinRandomRoom(const Properties& expected, int32_t expectedMaxPlayers) {
   if (!CanOperate()) return false;
   phase_ = ClientState::Joining;
+  Asked(MessageId::JoinRandomRoom, {});
   return Send(room::JoinRandomRoom{expected, expectedMaxPlayers});
 }
 

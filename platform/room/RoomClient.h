@@ -200,6 +200,8 @@ class RoomClient {
   // The active player after `actor` in actor order, wrapping; nullptr if none.
   const Player* NextPlayer(int32_t actor) const;
   const std::string& CloudRegion() const { return connection_.Region(); }
+  // The server the link is to: the lobby, or the node it sent this client to.
+  const std::string& ServerAddress() const { return connection_.Address(); }
   const std::string& UserId() const { return connection_.UserId(); }
   double ServerTime(double now) const { return Clock().ServerTime(now); }
   int RoundTripMs() const { return static_cast<int>(std::lround(Clock().RoundTrip() * 1000.0)); }
@@ -234,6 +236,17 @@ class RoomClient {
   Player ToPlayer(const ActorInfo& info) const;
   void RunLocally(int32_t viewId, const std::string& method, const Value::Array& args, double now);
 
+  // ---- Nodes behind a lobby (RoomClientDispatch.cpp) ----
+  // Remembers a matchmaking request sent to the lobby, to repeat it where the lobby sends.
+  void Asked(MessageId op, const std::string& name, const RoomOptions& options = {});
+  void FollowRedirect(const Redirect& m, double now);
+  // Why this client does not follow the redirect; empty when it does.
+  std::string RedirectFault(const Redirect& m) const;
+  // At a node: goes back to the lobby, then tells the game `failure` (or the leave).
+  void BackToLobby(std::optional<OperationFailed> failure, double now);
+  void OnNodeWelcome();
+  void OnLobbyAgain();
+
   // ---- Dispatch (RoomClientDispatch.cpp): one handler per message the queue holds ----
   void Dispatch(QueuedMessage& message, double now);
   void OnWelcome(const Welcome& m, double now);
@@ -263,6 +276,17 @@ class RoomClient {
   std::map<int32_t, ObjectInfo> objects_;
   std::map<int32_t, int32_t> sceneOwners_;
   int32_t nextViewSlot_ = 1;
+  // The matchmaking request the lobby may redirect, and where this client is on its way.
+  struct Asking {
+    MessageId op = MessageId::JoinRoom;
+    std::string name;
+    RoomOptions options;
+  };
+  std::optional<Asking> asking_;
+  enum class Hop { None, ToNode, ToLobby };
+  Hop hop_ = Hop::None;
+  std::string hopRoom_;                          // the room to join or create at the node
+  std::optional<OperationFailed> failedAtNode_;  // told once back at the lobby
   // Property writes waiting for the room's answer, by request id.
   std::map<int32_t, PropertyWriteDone> pendingWrites_;
   int32_t nextRequestId_ = 1;

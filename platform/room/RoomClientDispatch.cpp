@@ -1,5 +1,10 @@
 #include "platform/room/RoomClient.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "platform/room/Wire.h"
+
 namespace egress::room {
 
 // What the server sends, applied to the client's picture of its room and told to the
@@ -11,20 +16,30 @@ void RoomClient::Dispatch(QueuedMessage& message, double now) {
   std::visit(
       Overloaded{
           [&](const Welcome& m) { OnWelcome(m, now); },
-          [&](const OperationFailed& m) { ApplyFailure(m); },
+          [&](const OperationFailed& m) {
+            // A request the lobby sent to a node failed there: the game hears it back at
+            // the lobby, where its next request goes.
+            if (asking_ && phase_ == ClientState::Joining && !connection_.AtLobby()) {
+              return BackToLobby(m, now);
+            }
+            ApplyFailure(m);
+          },
+          [&](const Redirect& m) { FollowRedirect(m, now); },
           [&](const LobbyJoined&) {
             inLobby_ = true;
             L().OnJoinedLobby();
           },
           [&](const RoomJoined& m) {
+            asking_.reset();
             ApplySnapshot(m);
             L().OnRoomSnapshot(m);
             L().OnJoinedRoom();
           },
           [&](const RoomLeft&) {
             ResetRoom();
-            phase_ = ClientState::ConnectedToMaster;
             LoseWrites();
+            if (!connection_.AtLobby()) return BackToLobby(std::nullopt, now);
+            phase_ = ClientState::ConnectedToMaster;
             L().OnLeftRoom();
           },
           [&](const PlayerJoined& m) {
@@ -67,7 +82,11 @@ void RoomClient::Dispatch(QueuedMessage& message, double now) {
 
 void RoomClient::OnWelcome(const Welcome& m, double now) {
   connection_.Welcomed(m, now);
+  Hop hop = std::exchange(hop_, Hop::None);
+  // A hop between the lobby and a node is not a new connection for the game.
+  if (hop == Hop::ToNode) return OnNodeWelcome();
   phase_ = ClientState::ConnectedToMaster;
+  if (hop == Hop::ToLobby) return OnLobbyAgain();
   L().OnConnectedToMaster();
   if (rejoinOnWelcome_ && phase_ == ClientState::ConnectedToMaster) {
     rejoinOnWelcome_ = false;
@@ -165,6 +184,77 @@ void RoomClient::ApplyFailure(const OperationFailed& m) {
       L().OnOperationFailed(op, m.code, m.message);
       break;
   }
+}
+
+void RoomClient::Asked(MessageId op, const std::string& name, const RoomOptions& options) {
+  asking_ = Asking{op, name, options};
+}
+
+std::string RoomClient::RedirectFault(const Redirect& m) const {
+  if (!connection_.AtLobby()) {
+    return "a redirect from " + connection_.Address() + ", which is not this client's lobby";
+  }
+  if (!asking_ || phase_ != ClientState::Joining) return "a redirect while no room was asked for";
+  auto requested = static_cast<MessageId>(m.requested);
+  if (requested != asking_->op) {
+    return std::string("a redirect for ") + MessageName(requested) + ", but this client asked " +
+           MessageName(asking_->op);
+  }
+  if (m.roomName.empty()) return "a redirect without a room";
+  if (!asking_->name.empty() && m.roomName != asking_->name) {
+    return "a redirect into room " + m.roomName + ", not the room asked for";
+  }
+  bool printable =
+      std::all_of(m.address.begin(), m.address.end(), [](char ch) { return ch > ' ' && ch < 127; });
+  if (m.address.empty() || !printable) return "a redirect to a malformed address";
+  if (m.address == connection_.Address()) return "a redirect to the lobby itself";
+  return {};
+}
+
+void RoomClient::FollowRedirect(const Redirect& m, double now) {
+  std::string fault = RedirectFault(m);
+  if (!fault.empty()) return connection_.Refuse(fault);
+  hopRoom_ = m.roomName;
+  hop_ = Hop::ToNode;
+  inLobby_ = false;
+  connection_.Hop(m.address, now);
+}
+
+// At the node the lobby chose: the request again, a random join as a join of the room.
+void RoomClient::OnNodeWelcome() {
+  phase_ = asking_ ? ClientState::Joining : ClientState::ConnectedToMaster;
+  if (!asking_) return;
+  switch (asking_->op) {
+    case MessageId::CreateRoom:
+      connection_.Send(Channel::Reliable, Encode(room::CreateRoom{hopRoom_, asking_->options}));
+      break;
+    case MessageId::JoinOrCreateRoom:
+      connection_.Send(Channel::Reliable,
+                       Encode(room::JoinOrCreateRoom{hopRoom_, asking_->options}));
+      break;
+    default:
+      connection_.Send(Channel::Reliable, Encode(room::JoinRoom{hopRoom_}));
+      break;
+  }
+}
+
+void RoomClient::BackToLobby(std::optional<OperationFailed> failure, double now) {
+  if (failure && asking_) failure->operation = static_cast<uint8_t>(asking_->op);
+  failedAtNode_ = std::move(failure);
+  hop_ = Hop::ToLobby;
+  // Out of the room and not yet at the lobby: no request can go out until it welcomes.
+  if (!failedAtNode_) phase_ = ClientState::Connecting;
+  connection_.Hop(connection_.LobbyAddress(), now);
+}
+
+// Back at the lobby: the game hears what sent this client there.
+void RoomClient::OnLobbyAgain() {
+  if (!failedAtNode_) return L().OnLeftRoom();
+  OperationFailed failure = std::move(*failedAtNode_);
+  failedAtNode_.reset();
+  asking_.reset();
+  phase_ = ClientState::Joining;
+  ApplyFailure(failure);
 }
 
 }  // namespace egress::room

@@ -82,11 +82,23 @@ bool ServerConnection::ConnectTo(const std::string& address, const std::string& 
       (state_ != ClientState::Disconnected && state_ != ClientState::ProbingRegions)) {
     return false;
   }
-  address_ = address;
+  address_ = lobbyAddress_ = address;
   region_ = region;
   state_ = ClientState::Connecting;
   connectStarted_ = now;
   lastCause_ = DisconnectCause::None;
+  link_ = transport_->Connect(address);
+  return true;
+}
+
+bool ServerConnection::Hop(const std::string& address, double now) {
+  if (!transport_ || state_ == ClientState::Disconnected || address.empty()) return false;
+  if (link_ != 0) transport_->Close(link_);
+  inbox_.clear();
+  address_ = address;
+  sendToken_ = false;
+  state_ = ClientState::Connecting;
+  connectStarted_ = now;
   link_ = transport_->Connect(address);
   return true;
 }
@@ -99,8 +111,9 @@ void ServerConnection::FinishProbe(double now) {
 
 bool ServerConnection::Reconnect(double now) {
   if (token_.empty() || address_.empty() || state_ != ClientState::Disconnected) return false;
-  std::string address = address_, region = region_;
+  std::string address = address_, region = region_, lobby = lobbyAddress_;
   if (!ConnectTo(address, region, now)) return false;
+  lobbyAddress_ = lobby;
   sendToken_ = true;
   return true;
 }

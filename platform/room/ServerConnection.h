@@ -66,8 +66,18 @@ class ServerConnection {
   // The region's server as configured; an empty region is the fixed one or, with several
   // configured, the one with the best round trip. Hello carries no token: a new user.
   bool ConnectToRegion(const std::string& region, double now);
-  // Connects to one address and region directly (offline rooms, tools).
+  // Connects to one address and region directly (offline rooms, tools). That server is the
+  // client's lobby: the one whose Redirect it follows.
   bool ConnectTo(const std::string& address, const std::string& region, double now);
+  // Leaves the current server without a word and connects to another one of the same
+  // service, in the same region, as a new user there (the lobby stays what it was).
+  bool Hop(const std::string& address, double now);
+  // The server this client connected to first, and whether the link is to it.
+  const std::string& LobbyAddress() const { return lobbyAddress_; }
+  bool AtLobby() const { return !address_.empty() && address_ == lobbyAddress_; }
+  const std::string& Address() const { return address_; }
+  // Ends the link for a fault of the server's, named in the log (ProtocolError).
+  void Refuse(const std::string& why) { End(DisconnectCause::ProtocolError, why); }
   // Connects again to the last server as the user it made this client.
   bool Reconnect(double now);
   // The client ends the link (ClientDisconnect); Ended is not told.
@@ -113,6 +123,7 @@ class ServerConnection {
   ClientState state_ = ClientState::Disconnected;
   LinkId link_ = 0;
   std::string address_;
+  std::string lobbyAddress_;
   std::string region_;
   std::string token_;  // the secret that makes this client the same user again
   std::string userId_;

@@ -40,14 +40,14 @@ size_t Lobby::Count() const {
   return n;
 }
 
-bool Lobby::Matches(const Room& room, const room::Properties& expected, int32_t expectedMax) {
-  const auto& options = room.Options();
-  if (!options.isVisible || !options.isOpen || room.IsFull()) return false;
+bool SuitsRandomJoin(const room::RoomOptions& options, const room::Properties& properties,
+                     int takenPlaces, const room::Properties& expected, int32_t expectedMax) {
+  if (!options.isVisible || !options.isOpen || takenPlaces >= options.maxPlayers) return false;
   if (expectedMax != 0 && options.maxPlayers != expectedMax) return false;
   for (const auto& [key, value] : expected) {
     const auto& listed = options.lobbyProperties;
     if (std::find(listed.begin(), listed.end(), key) == listed.end()) return false;
-    if (!(room::GetValue(room.Properties(), key) == value)) return false;
+    if (!(room::GetValue(properties, key) == value)) return false;
   }
   return true;
 }
@@ -57,7 +57,10 @@ Room* Lobby::FindRandom(const std::string& region, const room::Properties& expec
   auto it = regions_.find(region);
   if (it == regions_.end()) return nullptr;
   for (auto& room : it->second) {
-    if (Matches(*room, expected, expectedMaxPlayers)) return room.get();
+    if (SuitsRandomJoin(room->Options(), room->Properties(), room->SlotCount(), expected,
+                        expectedMaxPlayers)) {
+      return room.get();
+    }
   }
   return nullptr;
 }

@@ -9,6 +9,13 @@
 
 namespace egress::roomserver {
 
+// True when a room of these options (its properties in options.customProperties or
+// `properties`) and this many taken places suits a random join: visible, open, with space,
+// of the expected size when that is not 0, and every expected property lobby-listed and
+// equal (a key that is not listed never matches).
+bool SuitsRandomJoin(const room::RoomOptions& options, const room::Properties& properties,
+                     int takenPlaces, const room::Properties& expected, int32_t expectedMax);
+
 // The registry of rooms, per region, in creation order; random matchmaking searches
 // it. It is the piece a shared registry would replace when rooms live on several
 // threads or machines: it only reads what a room lists (flags, size, lobby properties).
@@ -42,7 +49,6 @@ class Lobby {
   }
 
  private:
-  static bool Matches(const Room& room, const room::Properties& expected, int32_t expectedMax);
   std::map<std::string, std::vector<std::unique_ptr<Room>>> regions_;
 };
 

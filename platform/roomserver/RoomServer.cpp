@@ -381,6 +381,7 @@ void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, do
 
 void RoomServer::Handle(Connection& c, room::ToServer& message, double now) {
   if (c.welcomed && users_.count(c.token)) users_[c.token].lastSeen = now;
+  if (PlacedElsewhere(c, message, now)) return;
   auto handle = room::Overloaded{
       [&](const room::Hello& m) { OnHello(c, m, now); },
       [&](const room::Ping& m) {
@@ -408,6 +409,34 @@ void RoomServer::Handle(Connection& c, room::ToServer& message, double now) {
         }
       },
       message);
+}
+
+bool RoomServer::PlacedElsewhere(Connection& c, room::ToServer& message, double now) {
+  MessageId id = room::IdOf(message);
+  bool matchmaking = id == MessageId::CreateRoom || id == MessageId::JoinRoom ||
+                     id == MessageId::JoinOrCreateRoom || id == MessageId::JoinRandomRoom;
+  if (!placer_ || !matchmaking || !c.roomName.empty()) return false;
+  Placement p = placer_->Place(c.region, message, now);
+  switch (p.kind) {
+    case Placement::Kind::Here:
+      // The room the placer chose here: a random join joins it, a new room takes its name.
+      if (p.roomName.empty()) return false;
+      if (id == MessageId::JoinRandomRoom) {
+        OnJoin(c, p.roomName, now, MessageId::JoinRandomRoom);
+        return true;
+      }
+      if (auto* create = std::get_if<room::CreateRoom>(&message)) create->name = p.roomName;
+      if (auto* either = std::get_if<room::JoinOrCreateRoom>(&message)) either->name = p.roomName;
+      return false;
+    case Placement::Kind::Redirect:
+      Log(c.userId + " sent to " + p.address + " for room " + p.roomName);
+      Send(c, room::Encode(room::Redirect{p.address, static_cast<uint8_t>(id), p.roomName}));
+      return true;
+    case Placement::Kind::Refuse:
+      Fail(c, id, p.code, p.why);
+      return true;
+  }
+  return false;
 }
 
 void RoomServer::ToRoom(Connection& c, room::RoomRequest& request, double now) {

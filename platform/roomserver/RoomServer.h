@@ -11,6 +11,7 @@
 
 #include "platform/room/Transport.h"
 #include "platform/roomserver/Lobby.h"
+#include "platform/roomserver/Placement.h"
 #include "platform/roomserver/ServerConfig.h"
 
 namespace egress::roomserver {
@@ -57,6 +58,9 @@ class RoomServer : public RoomOutput {
   // Rooms, players and traffic as one JSON object.
   std::string StatusJson() const;
   Lobby& Rooms() { return lobby_; }
+  const Lobby& Rooms() const { return lobby_; }
+  // Matchmaking asks the placer first (not owned; nullptr: every room is served here).
+  void SetPlacer(RoomPlacer* placer) { placer_ = placer; }
 
   // RoomOutput
   void SendTo(room::LinkId link, room::Channel channel, const room::Bytes& bytes) override;
@@ -126,6 +130,9 @@ class RoomServer : public RoomOutput {
   // requests go to the sender's room.
   void Handle(Connection& c, room::ToServer& message, double now);
   void ToRoom(Connection& c, room::RoomRequest& request, double now);
+  // True when the placer sent the request elsewhere or refused it.
+  // A request it places here may come back rewritten (the room's name chosen).
+  bool PlacedElsewhere(Connection& c, room::ToServer& message, double now);
   void OnHello(Connection& c, const room::Hello& m, double now);
   void OnKeepAlive(Connection& c, const room::KeepAlive& m);
   void OnJoinLobby(Connection& c);
@@ -178,6 +185,7 @@ class RoomServer : public RoomOutput {
   ServerConfig config_;
   room::Transport& transport_;
   Lobby lobby_;
+  RoomPlacer* placer_ = nullptr;
   std::map<room::LinkId, Connection> connections_;
   std::map<std::string, User> users_;                            // by secret token
   std::map<std::string, std::deque<std::string>> identitiesOf_;  // tokens by address, oldest first

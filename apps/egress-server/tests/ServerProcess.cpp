@@ -35,19 +35,25 @@ uint16_t FreeUdpPort() {
   return ntohs(a.sin_port);
 }
 
-ServerProcess::ServerProcess(std::vector<std::string> extra, std::string output, std::string binary)
-    : port_(FreeUdpPort()) {
-  std::vector<std::string> args = {std::move(binary), "--port", std::to_string(port_)};
-  args.insert(args.end(), extra.begin(), extra.end());
+pid_t Spawn(std::vector<std::string> args, const std::string& output) {
   std::vector<char*> argv;
   for (auto& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
+  pid_t pid = -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+ServerProcess::ServerProcess(std::vector<std::string> extra, std::string output, std::string binary)
+    : port_(FreeUdpPort()) {
+  std::vector<std::string> args = {std::move(binary), "--port", std::to_string(port_)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  pid_ = Spawn(std::move(args), output);
 }
 
 ServerProcess::~ServerProcess() {

@@ -11,6 +11,9 @@ namespace egress::server::testing {
 // A free UDP port on 127.0.0.1 (free when asked; a test retries when it was taken since).
 uint16_t FreeUdpPort();
 
+// Starts args[0] with the arguments, its standard output into `output`; -1 when it could not.
+pid_t Spawn(std::vector<std::string> args, const std::string& output);
+
 // A real egress-server process on a free loopback port, stopped with SIGTERM (SIGKILL if
 // it does not go) when the object goes.
 class ServerProcess {

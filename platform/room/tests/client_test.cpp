@@ -69,7 +69,7 @@ TEST(RoomClientDistrust, UnknownAndMisdirectedMessagesAreNamedInTheLog) {
   };
   std::vector<Case> cases = {
       {{0x91, 0xcc, 0xc8}, "malformed message: unknown message id 200"},
-      {{0x91, 0x55}, "malformed message: unknown message id 85"},  // the next free server id
+      {{0x91, 0x56}, "malformed message: unknown message id 86"},  // the next free server id
       {{0x91, 0x18}, "malformed message: unknown message id 24"},
       {Encode(Hello{}), "unexpected message Hello, which only a client sends"},
       {Encode(SetRoomFlags{false, true}),

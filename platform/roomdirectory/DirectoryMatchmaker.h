@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/roomdirectory/Directory.h"
+#include "platform/roomserver/Placement.h"
+
+namespace egress::roomdirectory {
+
+struct MatchmakerSettings {
+  // This process's own node id when it serves rooms too (role "all"); empty for a lobby
+  // that serves none. A request placed on it is served here, with no redirect.
+  std::string selfNode;
+  double refreshSeconds = 0.1;  // the directory is read at most this often [s]
+  // How long a placement counts before the node's own listing shows it [s]: a room just
+  // created, a place just promised.
+  double promiseSeconds = 3;
+  int32_t claimTtlMs = 10000;  // a named room's claim, while the client goes to its node
+};
+
+// The lobby of several nodes: it places each matchmaking request by the directory. A join
+// (by name, random or join-or-create) goes to the node that lists the room; a new room
+// goes to the least loaded node that serves the region, its name claimed for that node.
+// What it placed counts at once, before the nodes publish it, so that clients asking one
+// after another fill a room instead of each making one.
+class DirectoryMatchmaker : public roomserver::RoomPlacer {
+ public:
+  DirectoryMatchmaker(Directory& directory, MatchmakerSettings settings,
+                      std::function<void(const std::string&)> log = {}, uint64_t seed = 0);
+
+  roomserver::Placement Place(const std::string& region, const room::ToServer& request,
+                              double now) override;
+
+ private:
+  struct Located {
+    const NodeRecord* node = nullptr;
+    RoomListing listing;
+  };
+  // A placement the directory may not show yet.
+  struct Promise {
+    std::string node;
+    RoomListing listing;  // as the lobby counts it
+    double until = 0;
+  };
+
+  bool Refresh(double now, std::string& error);
+  // The region's rooms as the directory lists them, with what this lobby promised since.
+  std::vector<Located> RoomsOf(const std::string& region, double now);
+  std::optional<Located> FindRoom(const std::string& region, const std::string& name, double now);
+  const NodeRecord* NodeById(const std::string& id) const;
+  const NodeRecord* LeastLoaded(const std::string& region, double now);
+
+  roomserver::Placement Create(const std::string& region, std::string name,
+                               const room::RoomOptions& options, bool orJoin, double now);
+  roomserver::Placement Join(const std::string& region, const std::string& name, double now);
+  roomserver::Placement JoinRandom(const std::string& region, const room::JoinRandomRoom& m,
+                                   double now);
+  // Sends the client to the room on the node, counting its place there.
+  roomserver::Placement SendTo(const NodeRecord& node, RoomListing listing, double now);
+  void Log(const std::string& line) const;
+
+  Directory& directory_;
+  MatchmakerSettings settings_;
+  std::function<void(const std::string&)> log_;
+  std::mt19937_64 rng_;
+  DirectoryView view_;
+  bool read_ = false;
+  double lastRead_ = 0;
+  std::set<std::string> faultsLogged_;
+  std::map<std::pair<std::string, std::string>, Promise> promises_;  // by region, name
+};
+
+}  // namespace egress::roomdirectory
