@@ -35,6 +35,7 @@ platform/prefs                       egress::prefs
 platform/remoteconfig                egress::remoteconfig
 platform/room                        egress::room
 platform/roomserver                  egress::roomserver
+platform/roomdirectory               egress::roomdirectory
 core                                 egress::core
 net                                  egress::net
 world                                egress::world

@@ -58,7 +58,7 @@ class MultiNode : public ::testing::Test {
     lobby = Start({"--role", "lobby"});
     for (const char* id : {"node-a", "node-b", "node-c"})
       nodes[id] = Start({"--role", "game", "--node-id", id});
-    ASSERT_TRUE(WaitFor([&] { return Read().nodes.size() == 3; }, 5)) << "nodes did not register";
+    ASSERT_TRUE(PumpUntil([&] { return Read().nodes.size() == 3; }, 5)) << "nodes did not register";
   }
 
   std::unique_ptr<ServerProcess> Start(std::vector<std::string> args) {
@@ -78,14 +78,6 @@ class MultiNode : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(directory->Read(view, error)) << error;
     return view;
-  }
-
-  bool WaitFor(const std::function<bool()>& done, double seconds) {
-    for (double end = Seconds() + seconds; !done();) {
-      if (Seconds() > end) return false;
-      usleep(20000);
-    }
-    return true;
   }
 
   UdpPeer& Connect(const std::string& name) {
@@ -191,7 +183,7 @@ TEST_F(MultiNode, TwelveClientsFillThreeRoomsOnThreeNodesAndADeadNodeLeavesTheDi
   ASSERT_TRUE(PumpUntil([&] { return host.heard.Has("entered 2"); }));
 
   // The directory lists every room on its node.
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(PumpUntil(
       [&] {
         size_t rooms = 0;
         for (const auto& n : Read().nodes)
@@ -206,7 +198,7 @@ TEST_F(MultiNode, TwelveClientsFillThreeRoomsOnThreeNodesAndADeadNodeLeavesTheDi
   std::string dead = NodeOf(*doomed[0]);
   kill(nodes[dead]->Pid(), SIGKILL);
   double killedAt = Seconds();
-  ASSERT_TRUE(WaitFor(
+  ASSERT_TRUE(PumpUntil(
       [&] {
         auto view = Read();
         return std::none_of(view.nodes.begin(), view.nodes.end(),
@@ -223,7 +215,8 @@ TEST_F(MultiNode, TwelveClientsFillThreeRoomsOnThreeNodesAndADeadNodeLeavesTheDi
   }
   for (auto it = std::next(byRoom.begin()); it != byRoom.end(); ++it) {
     std::vector<UdpPeer*>& members = it->second;
-    ASSERT_TRUE(members[0]->client.IsConnected());
+    ASSERT_TRUE(members[0]->client.IsConnected())
+        << members[0]->name << ": " << DisconnectCauseName(members[0]->client.LastCause());
     ASSERT_TRUE(members[0]->client.RaiseEvent(9, Value(int32_t{1}), EventReceivers::Others));
     ASSERT_TRUE(PumpUntil([&] {
       return std::all_of(members.begin() + 1, members.end(),
