@@ -9,6 +9,8 @@
 #include "apps/egress-levelcheck/LevelCheck.h"
 #include "apps/egress-levelcheck/LevelTableCheck.h"
 #include "core/LevelTable.h"
+#include "platform/audio/AudioLibrary.h"
+#include "platform/audio/SoundNames.h"
 #include "platform/engine/App.h"
 #include "platform/engine/SceneValidator.h"
 #include "platform/render/MaterialLibrary.h"
@@ -83,12 +85,41 @@ Checked CheckLevelTable(App& app, const std::filesystem::path& file) {
   return c;
 }
 
-// A scene or template as loading would check it; with `deep`, a level is loaded with
-// its nav mesh and checked for play as well.
+// The sound table: its entries, then what each names (clips of the groups, the files of the
+// clips, found from the table's own folder).
+Checked CheckAudioTable(App& app, const std::filesystem::path& file) {
+  Checked c;
+  egress::AudioLibrary library(app.log());
+  if (!library.Load(file)) {
+    c.problems.push_back(file.string() + ": cannot be read");
+    return c;
+  }
+  c.problems = library.problems();
+  for (std::string& problem : library.CheckFiles(std::filesystem::path(file).parent_path()))
+    c.problems.push_back(std::move(problem));
+  c.summary = std::to_string(library.ClipCount()) + " clips, " +
+              std::to_string(library.SoundGroupCount()) + " sound groups";
+  return c;
+}
+
+// Every sound group and clip the file names is in the levels folder's sound table (when
+// the folder has one).
+void CheckSoundNames(App& app, const std::vector<egress::NamedEntry>& names, Checked& c) {
+  const std::filesystem::path table = app.LevelsDirectory() / "audio.json";
+  egress::AudioLibrary library(app.log());
+  if (!library.Load(table)) return;
+  for (std::string& problem : egress::CheckSoundNames(library, names, table.string()))
+    c.problems.push_back(std::move(problem));
+}
+
+// A scene or template as loading would check it, with the sounds it names; with `deep`, a
+// level is loaded with its nav mesh and checked for play as well.
 Checked CheckScene(App& app, const std::filesystem::path& file, bool deep) {
   Checked c;
-  for (const auto& p : egress::ValidateSceneFile(app, file))
+  std::vector<egress::NamedEntry> names;
+  for (const auto& p : egress::ValidateSceneFile(app, file, &names))
     c.problems.push_back(p.Text());
+  CheckSoundNames(app, names, c);
   const std::string scene = file.stem().string();
   if (!deep || !c.problems.empty() || file.parent_path().filename() == "templates" ||
       !egress::levelcheck::IsLevel(app, scene))
@@ -108,7 +139,8 @@ namespace egress::validate {
 int ValidateMain(int argc, char** argv) {
   CLI::App cli{
       "Checks egress scene and template files, the build list (build_list.json), the "
-      "material table (materials.json) and the level table (levels.json), and reports every "
+      "material table (materials.json), the level table (levels.json) and the sound table "
+      "(audio.json: its clips' files, and every sound a scene names), and reports every "
       "problem; with --deep, each level is also loaded with its nav mesh and checked for "
       "play."};
   std::vector<std::filesystem::path> files;
@@ -116,7 +148,7 @@ int ValidateMain(int argc, char** argv) {
   bool quiet = false;
   bool deep = false;
   cli.add_option("files", files,
-                 "Scene, template, build list, material or level table files (JSON)")
+                 "Scene, template, build list, material, level or sound table files (JSON)")
       ->required()
       ->check(CLI::ExistingFile);
   cli.add_option("--levels", levels,
@@ -146,6 +178,8 @@ int ValidateMain(int argc, char** argv) {
       checked = CheckMaterials(file);
     else if (name == "levels.json")
       checked = CheckLevelTable(app, file);
+    else if (name == "audio.json")
+      checked = CheckAudioTable(app, file);
     else
       checked = CheckScene(app, file, deep);
     for (const auto& p : checked.problems)

@@ -1,9 +1,11 @@
 #include "platform/audio/AudioLibrary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/audio/WavFile.h"
 #include "platform/engine/Log.h"
 
 namespace egress {
@@ -71,24 +73,30 @@ bool ReadGroup(const std::string& name, const Json& j, SoundGroup& group, std::s
 bool AudioLibrary::Load(const std::filesystem::path& file) {
   clips_.clear();
   groups_.clear();
+  problems_.clear();
+  fileName_ = file.string();
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
   const std::string where = file.string() + ": ";
+  auto fault = [this](std::string line) {
+    log_.Error(line);
+    problems_.push_back(std::move(line));
+  };
   Json root = Json::parse(in, nullptr, false);
   if (root.is_discarded() || !root.is_object()) {
-    log_.Error(where + "not a JSON object");
+    fault(where + "not a JSON object");
     return true;
   }
   auto section = [&](const char* key, auto read) {
     auto it = root.find(key);
     if (it == root.end()) return;
     if (!it->is_object()) {
-      log_.Error(where + "\"" + key + "\" must be an object of named entries");
+      fault(where + "\"" + key + "\" must be an object of named entries");
       return;
     }
     for (const auto& [name, entry] : it->items()) {
       std::string why;
-      if (!read(name, entry, why)) log_.Error(where + key + " '" + name + "': " + why);
+      if (!read(name, entry, why)) fault(where + key + " '" + name + "': " + why);
     }
   };
   section("clips", [&](const std::string& name, const Json& j, std::string& why) {
@@ -104,6 +112,34 @@ bool AudioLibrary::Load(const std::filesystem::path& file) {
     return true;
   });
   return true;
+}
+
+std::vector<std::string> AudioLibrary::CheckFiles(const std::filesystem::path& levelsFolder) const {
+  // The file's length is what plays; the table's is what the game waits for.
+  constexpr double LengthTolerance = 0.01;  // seconds
+  std::vector<std::string> out;
+  const std::string where = fileName_ + ": ";
+  for (const auto& [name, group] : groups_)
+    for (const std::string& clip : group.clips)
+      if (!FindClip(clip))
+        out.push_back(where + "soundGroups '" + name + "': no clip '" + clip + "' in \"clips\"");
+  for (const auto& [name, clip] : clips_) {
+    if (clip.file.empty()) {
+      out.push_back(where + "clips '" + name + "': names no \"file\"");
+      continue;
+    }
+    std::string why;
+    std::filesystem::path path = levelsFolder / clip.file;
+    std::optional<WavInfo> wav = ReadWavInfo(path, &why);
+    if (!wav) {
+      out.push_back(where + "clips '" + name + "': file " + path.lexically_normal().string() + " " +
+                    why);
+    } else if (std::abs(wav->Seconds() - clip.length) > LengthTolerance) {
+      out.push_back(where + "clips '" + name + "': \"length\" is " + Num(clip.length) +
+                    " s but the file plays " + Num(wav->Seconds()) + " s");
+    }
+  }
+  return out;
 }
 
 void AudioLibrary::AddClip(AudioClip clip) {

@@ -32,7 +32,7 @@ struct SoundGroup {
 //    "soundGroups": {"TrapSnap": {"clips": ["trap1", "trap2"], "volume": 0.8,
 //                                 "minDistance": 1, "maxDistance": 30}, ...}}
 // A missing file is an empty library; a broken entry is left out with an error line that
-// names the file and the entry.
+// names the file and the entry. A clip's file is a path from the levels folder.
 class AudioLibrary {
  public:
   static constexpr double UnknownClipLength = 1.0;
@@ -44,7 +44,16 @@ class AudioLibrary {
   void AddClip(AudioClip clip);
   void AddSoundGroup(SoundGroup group);
 
+  // What Load left out, one line each (also written to the log as errors).
+  const std::vector<std::string>& problems() const { return problems_; }
+  // The faults loading cannot see: a group drawing from a clip that is not there, a clip
+  // whose file is missing, not a WAV file a mixer takes, or of another length than the
+  // table says. Files are found from `levelsFolder`.
+  std::vector<std::string> CheckFiles(const std::filesystem::path& levelsFolder) const;
+
   const AudioClip* FindClip(std::string_view name) const;
+  size_t ClipCount() const { return clips_.size(); }
+  size_t SoundGroupCount() const { return groups_.size(); }
   const SoundGroup* FindSoundGroup(std::string_view name) const;
   // A clip's length; an unknown clip lasts UnknownClipLength and is reported once.
   double LengthOf(std::string_view name);
@@ -54,6 +63,8 @@ class AudioLibrary {
   std::map<std::string, AudioClip, std::less<>> clips_;
   std::map<std::string, SoundGroup, std::less<>> groups_;
   std::set<std::string, std::less<>> reportedUnknown_;
+  std::vector<std::string> problems_;
+  std::string fileName_ = "audio.json";
 };
 
 }  // namespace egress

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/SoundNames.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 
@@ -63,7 +64,7 @@ void AudioSource::OnDisable() {
 }
 
 EGRESS_REGISTER_COMPONENT(AudioSource) {
-  fields.Field("clip", &AudioSource::clip)
+  fields.Field("clip", &AudioSource::clip, ClipName)
       .Field("volume", &AudioSource::volume, 0, 1)
       .Field("loop", &AudioSource::loop)
       .Field("playOnAwake", &AudioSource::playOnAwake)

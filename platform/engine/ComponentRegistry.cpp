@@ -21,6 +21,11 @@ void LoadContext::Problem(std::string message) {
   problems_.push_back({file, object, component, field, std::move(message)});
 }
 
+void LoadContext::NameUsed(NameKind kind, const std::string& name) {
+  if (name.empty()) return;
+  names_.push_back({std::string(kind.text), name, {file, object, component, field, ""}});
+}
+
 void LoadContext::DeferReference(const Json& value, Resolve resolve) {
   if (value.is_null()) return;  // an empty reference stays empty
   if (!value.is_string()) {

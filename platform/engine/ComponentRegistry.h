@@ -34,6 +34,19 @@ struct LoadProblem {
   std::string Text() const;
 };
 
+// The table a text field names an entry of ("sound group", "clip"), kept outside the scene
+// files: loading cannot see the table, so it notes each name for a checker that can.
+struct NameKind {
+  std::string_view text;
+};
+
+// One such name in a file, with where it stands (`message` empty).
+struct NamedEntry {
+  std::string kind;
+  std::string name;
+  LoadProblem where;
+};
+
 // What a field loader knows and may report while one file is being built.
 class LoadContext {
  public:
@@ -45,6 +58,9 @@ class LoadContext {
   void Problem(std::string message);
   const std::vector<LoadProblem>& Problems() const { return problems_; }
   bool HasProblems() const { return !problems_.empty(); }
+  // A field's value names an entry of a table of this kind; an empty name names nothing.
+  void NameUsed(NameKind kind, const std::string& name);
+  const std::vector<NamedEntry>& NamesUsed() const { return names_; }
 
   // A reference field: the path is looked up once every object of the file exists.
   using Resolve = std::function<void(GameObject* target, LoadContext& context)>;
@@ -59,6 +75,7 @@ class LoadContext {
   };
   GameObject* base_ = nullptr;
   std::vector<LoadProblem> problems_;
+  std::vector<NamedEntry> names_;
   std::vector<Deferred> deferred_;
 };
 
@@ -179,6 +196,24 @@ class FieldTable {
         {std::move(name), [member, min, max](Component& c, const Json& j, LoadContext& ctx) {
            return fields::CheckRange(j, min, max, ctx) &&
                   fields::DecodeField(j, static_cast<T&>(c).*member, ctx);
+         }});
+    return *this;
+  }
+  // A text field, or a list of texts, whose values name entries of a table of `kind`.
+  template <class M>
+  FieldTable& Field(std::string name, M T::*member, NameKind kind) {
+    static_assert(std::is_same_v<M, std::string> || std::is_same_v<M, std::vector<std::string>>);
+    type_.fields.push_back(
+        {std::move(name), [member, kind](Component& c, const Json& j, LoadContext& ctx) {
+           M& value = static_cast<T&>(c).*member;
+           if (!fields::DecodeField(j, value, ctx)) return false;
+           if constexpr (std::is_same_v<M, std::string>) {
+             ctx.NameUsed(kind, value);
+           } else {
+             for (const std::string& each : value)
+               ctx.NameUsed(kind, each);
+           }
+           return true;
          }});
     return *this;
   }

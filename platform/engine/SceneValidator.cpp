@@ -5,7 +5,8 @@
 
 namespace egress {
 
-std::vector<LoadProblem> ValidateSceneFile(App& app, const std::filesystem::path& file) {
+std::vector<LoadProblem> ValidateSceneFile(App& app, const std::filesystem::path& file,
+                                           std::vector<NamedEntry>* names) {
   App::Scope scope(app);
   LoadContext context;
   auto asset = SceneAsset::Read(file, context);
@@ -20,6 +21,7 @@ std::vector<LoadProblem> ValidateSceneFile(App& app, const std::filesystem::path
     builder.Build(*asset, app.scenes().GetActiveScene().handle);
     builder.Discard();
   }
+  if (names != nullptr) *names = context.NamesUsed();
   return context.Problems();
 }
 
