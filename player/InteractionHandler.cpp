@@ -4,6 +4,7 @@
 
 #include "core/GameManager.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/SoundNames.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/input/Input.h"
@@ -310,7 +311,7 @@ void InteractionHandler::PlayPickUpSound() {
 
 EGRESS_REGISTER_COMPONENT(InteractionHandler) {
   fields.Field("canHide", &InteractionHandler::canHide)
-      .Field("pickUpSound", &InteractionHandler::pickUpSound);
+      .Field("pickUpSound", &InteractionHandler::pickUpSound, SoundGroupName);
 }
 
 }  // namespace egress::player
