@@ -4,6 +4,7 @@
 #include "net/RoomKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/App.h"
+#include "platform/nav/NavMeshGate.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/OcclusionPortal.h"
 #include "platform/render/Outline.h"
@@ -38,6 +39,23 @@ void DoorHandler::Awake() {
     }
   source = GetComponent<AudioSource>();
   highlight = GetComponent<Outline>();
+  gate_ = gameObject().GetComponentInParent<nav::NavMeshGate>(true);
+  SyncGate();
+}
+
+void DoorHandler::Update() {
+  SyncGate();
+}
+
+// A key taken or a switch flipped unlocks a door without telling it, so the gate is
+// brought up to date every frame (a comparison when nothing changed).
+void DoorHandler::SyncGate() {
+  if (!gate_) return;
+  using nav::NavGateState;
+  NavGateState state = NavGateState::Open;
+  if (!isOpen && !isDoorOperating)
+    state = IsDoor && !IsDoorLocked() ? NavGateState::Closed : NavGateState::Blocked;
+  gate_->SetState(state);
 }
 
 bool DoorHandler::IsDoorLocked(DoorType kind) const {

@@ -17,6 +17,9 @@ class Outline;
 namespace egress::physics {
 class Collider;
 }
+namespace egress::nav {
+class NavMeshGate;
+}
 
 namespace egress::world {
 
@@ -25,7 +28,8 @@ namespace egress::world {
 // whose DoorsController applies the wanted state. A door swings for `duration` seconds;
 // a tap during the swing does nothing, but a wanted state that arrives from another peer
 // meanwhile is kept and applied when the swing ends, so that two peers never disagree
-// about a door for good.
+// about a door for good. The nav gate under the door (on its parent, if any) follows the
+// door: open, shut (an enemy opens it as it comes) or locked to enemies (nobody passes).
 class DoorHandler : public Component, public physics::CollisionListener {
  public:
   // The lock rule: a coloured door opens once any player has taken its key (the room
@@ -85,6 +89,7 @@ class DoorHandler : public Component, public physics::CollisionListener {
 
  protected:
   void Awake() override;
+  void Update() override;
 
  private:
   struct Wanted {
@@ -96,8 +101,10 @@ class DoorHandler : public Component, public physics::CollisionListener {
   void SetPortal(bool open);
   void Swing(float degrees, bool opening);
   void EndOfSwing();
+  void SyncGate();
 
   std::optional<Wanted> wanted_;
+  Ref<nav::NavMeshGate> gate_;
 };
 
 }  // namespace egress::world

@@ -9,6 +9,7 @@
 #include "platform/engine/App.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshGate.h"
 #include "platform/nav/NavigationWorld.h"
 #include "platform/nav/detail/AgentCrowd.h"
 #include "platform/nav/detail/NavMeshData.h"
@@ -187,5 +188,25 @@ void BM_CrowdUpdate20_Raw(benchmark::State& state) {
   state.counters["agents"] = crowd->getAgentCount();
 }
 BENCHMARK(BM_CrowdUpdate20_Raw)->Unit(benchmark::kMicrosecond);
+
+// A door toggled: the flags of its gate's polygons rewritten, no rebuild.
+static void BM_GateToggle(benchmark::State& state) {
+  egress::testing::TempDir dir;
+  App app{egress::testing::TestOptions(dir)};
+  NavigationWorld& world = app.Service<NavigationWorld>();
+  NavGeometryBuilder g;
+  g.AddBox({0, -0.1f, 0}, {12, 0.2f, 6});
+  g.AddBox({0, 1.5f, -1.9f}, {0.2f, 3, 2.2f});
+  g.AddBox({0, 1.5f, 1.9f}, {0.2f, 3, 2.2f});
+  int gate = g.AddGate({0, 0.9f, 0}, {0.8f, 2, 1.6f});
+  world.BuildFrom(g, NavSettings{});
+  bool blocked = false;
+  for (auto _ : state) {
+    blocked = !blocked;
+    world.SetGateState(gate, blocked ? NavGateState::Blocked : NavGateState::Open);
+  }
+  state.counters["polygons"] = world.GatePolygonCount(gate);
+}
+BENCHMARK(BM_GateToggle)->Unit(benchmark::kNanosecond);
 
 }  // namespace

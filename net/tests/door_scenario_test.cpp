@@ -10,6 +10,7 @@
 #include "net/tests/GameScenario.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/App.h"
+#include "platform/nav/NavMeshGate.h"
 #include "world/DoorHandler.h"
 #include "world/DoorsController.h"
 #include "world/DrawerHandler.h"
@@ -29,7 +30,8 @@ std::string DoorsLevel() {
   for (int i = 0; i < 4; ++i) {
     std::string kind = i == 3 ? "RedDoor" : "Open";
     doors += R"({"name": "D)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i * 10) +
-             R"(, 0, 0], "children": [{"name": "Door", "tag": "Door",
+             R"(, 0, 0],
+      "components": [{"type": "NavMeshGate"}], "children": [{"name": "Door", "tag": "Door",
       "components": [{"type": "BoxCollider", "size": [1.5, 2.3, 0.06], "center": [0.75, 1.15, 0]},
         {"type": "DoorHandler", "IsDoor": true, "doorType": ")" +
              kind + R"(", "doorOpen": "DoorOpen", "doorClose": "DoorClose"},
@@ -287,6 +289,26 @@ INSTANTIATE_TEST_SUITE_P(Doors, EnemyAtDoor,
                                            EnemyCase{"RedDoorWithoutTheKey", 3, false, false},
                                            EnemyCase{"RedDoorOnceTheKeyIsTaken", 3, true, true}),
                          CaseName);
+
+// The nav gate under a door follows it: a locked door shuts its gate, a key opens the
+// way to enemies (who open the door as they come), and an open door lets all through.
+TEST_F(DoorScenario, TheGateUnderADoorFollowsItsLockAndItsSwing) {
+  GameScenario::Device& a = Enter("a");
+  game.RunFor(0.2);
+  auto* gate = a.app->Find("D3")->GetComponent<nav::NavMeshGate>();
+  ASSERT_NE(gate, nullptr);
+  auto state = [&] { return gate->state(); };
+  EXPECT_EQ(state(), nav::NavGateState::Blocked) << "nobody has the red key";
+  {
+    App::Scope scope(*a.app);
+    core::GameManager::Instance()->SetPropertyBool(true, "RedKey");
+  }
+  game.RunFor(0.5);
+  EXPECT_EQ(state(), nav::NavGateState::Closed);
+  Tap(a, 3);
+  game.RunFor(1.0);
+  EXPECT_EQ(state(), nav::NavGateState::Open);
+}
 
 // Events no peer may send, or that name nothing here: ignored with a line that says why.
 struct BadEvent {

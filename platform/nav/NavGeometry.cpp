@@ -27,12 +27,29 @@ void NavGeometryBuilder::AddBox(Vector3 center, Vector3 size, Quaternion rotatio
   boxes_.push_back({center, size, rotation.Normalized()});
 }
 
+namespace {
+NavBox Placed(const Transform& transform, Vector3 localCenter, Vector3 localSize) {
+  Vector3 size = Vector3::Scale(localSize, transform.lossyScale());
+  return {transform.TransformPoint(localCenter),
+          {std::abs(size.x), std::abs(size.y), std::abs(size.z)},
+          transform.rotation().Normalized()};
+}
+}  // namespace
+
 void NavGeometryBuilder::AddBox(const Transform& transform, Vector3 localCenter,
                                 Vector3 localSize) {
-  Vector3 scale = transform.lossyScale();
-  Vector3 size = Vector3::Scale(localSize, scale);
-  AddBox(transform.TransformPoint(localCenter),
-         {std::abs(size.x), std::abs(size.y), std::abs(size.z)}, transform.rotation());
+  boxes_.push_back(Placed(transform, localCenter, localSize));
+}
+
+int NavGeometryBuilder::AddGate(Vector3 center, Vector3 size, Quaternion rotation) {
+  gates_.push_back({center, size, rotation.Normalized()});
+  return static_cast<int>(gates_.size()) - 1;
+}
+
+int NavGeometryBuilder::AddGate(const Transform& transform, Vector3 localCenter,
+                                Vector3 localSize) {
+  gates_.push_back(Placed(transform, localCenter, localSize));
+  return static_cast<int>(gates_.size()) - 1;
 }
 
 void NavGeometryBuilder::AddTriangle(Vector3 a, Vector3 b, Vector3 c) {
@@ -59,6 +76,7 @@ void NavGeometryBuilder::AddTriangles(const std::vector<Vector3>& vertices,
 
 void NavGeometryBuilder::Clear() {
   boxes_.clear();
+  gates_.clear();
   triangles_.clear();
   problems_.clear();
 }
@@ -82,18 +100,24 @@ Bounds NavGeometryBuilder::WorldBounds() const {
   return Bounds::FromMinMax(lo, hi);
 }
 
+namespace {
+std::string BoxProblem(const NavBox& b, const std::string& name) {
+  if (!Finite(b.center)) return name + ": center is not a finite point";
+  if (!Finite(b.size) || b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0)
+    return name + ": size must be positive and finite";
+  const Quaternion& q = b.rotation;
+  if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+    return name + ": rotation is not finite";
+  return {};
+}
+}  // namespace
+
 std::string NavGeometryBuilder::Validate() const {
   if (!problems_.empty()) return problems_.front();
-  for (size_t i = 0; i < boxes_.size(); ++i) {
-    const NavBox& b = boxes_[i];
-    std::string name = "box " + std::to_string(i);
-    if (!Finite(b.center)) return name + ": center is not a finite point";
-    if (!Finite(b.size) || b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0)
-      return name + ": size must be positive and finite";
-    const Quaternion& q = b.rotation;
-    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
-      return name + ": rotation is not finite";
-  }
+  for (size_t i = 0; i < boxes_.size(); ++i)
+    if (auto p = BoxProblem(boxes_[i], "box " + std::to_string(i)); !p.empty()) return p;
+  for (size_t i = 0; i < gates_.size(); ++i)
+    if (auto p = BoxProblem(gates_[i], "gate " + std::to_string(i)); !p.empty()) return p;
   for (size_t i = 0; i < triangles_.size(); ++i) {
     if (!Finite(triangles_[i]))
       return "triangle " + std::to_string(i / 3) + ": a corner is not a finite point";

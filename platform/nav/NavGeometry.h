@@ -34,7 +34,13 @@ class NavGeometryBuilder {
   // Triangles as indices into vertices, three per triangle.
   void AddTriangles(const std::vector<Vector3>& vertices, const std::vector<int>& indices);
 
+  // A gate: the ground under it gets polygons of its own, whose passage can be switched
+  // on and off after the build (a door's opening). Its index is its number.
+  int AddGate(Vector3 center, Vector3 size, Quaternion rotation = Quaternion::Identity());
+  int AddGate(const Transform& transform, Vector3 localCenter, Vector3 localSize);
+
   const std::vector<NavBox>& boxes() const { return boxes_; }
+  const std::vector<NavBox>& gates() const { return gates_; }
   const std::vector<Vector3>& triangleVertices() const { return triangles_; }  // 3 per triangle
   bool empty() const { return boxes_.empty() && triangles_.empty(); }
   void Clear();
@@ -46,6 +52,7 @@ class NavGeometryBuilder {
 
  private:
   std::vector<NavBox> boxes_;
+  std::vector<NavBox> gates_;
   std::vector<Vector3> triangles_;
   std::vector<std::string> problems_;  // from AddTriangles (bad indices)
 };

@@ -1,9 +1,12 @@
 #include "platform/nav/NavigationWorld.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 #include "platform/engine/App.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshGate.h"
 #include "platform/nav/detail/AgentCrowd.h"
 #include "platform/nav/detail/NavMeshBuild.h"
 #include "platform/nav/detail/NavMeshData.h"
@@ -54,6 +57,7 @@ NavigationWorld::~NavigationWorld() {
     agent->crowdIndex_ = -1;
     agent->world_ = nullptr;
   }
+  ForgetGates();
 }
 
 void NavigationWorld::SetGatherer(Gatherer gatherer) {
@@ -76,6 +80,7 @@ bool NavigationWorld::Build() {
   NavSettings settings = detail::SceneNavSettings(app_, scene);
   NavGeometryBuilder geometry;
   (gatherer_ ? gatherer_ : GatherStaticGeometry)(app_, geometry);
+  ForgetGates();
   if (geometry.empty()) {
     // A menu or an empty scene: nothing to walk on.
     settings_ = settings;
@@ -83,18 +88,97 @@ bool NavigationWorld::Build() {
     Install(nullptr);
     return true;
   }
-  bool built = BuildFrom(geometry, settings);
+  GatherGates(geometry);
+  bool built = BuildMesh(geometry, settings);
   if (!built)
     app_.log().Error("Scene '" + scene.name + "': the nav mesh could not be built: " + lastError_);
   return built;
 }
 
 bool NavigationWorld::BuildFrom(const NavGeometryBuilder& geometry, const NavSettings& settings) {
+  ForgetGates();
+  return BuildMesh(geometry, settings);
+}
+
+bool NavigationWorld::BuildMesh(const NavGeometryBuilder& geometry, const NavSettings& settings) {
   settings_ = settings;
   detail::NavBuildStats stats;
   auto mesh = detail::BuildNavMesh(geometry, settings, lastError_, &stats);
   Install(std::move(mesh));
-  return mesh_ != nullptr;
+  if (!mesh_) return false;
+  gateBoxes_ = geometry.gates();
+  for (size_t i = 0; i < gates_.size(); ++i) {
+    NavMeshGate* gate = gates_[i].Get();
+    if (!gate) continue;
+    gate->world_ = this;
+    gate->index_ = static_cast<int>(i);
+    SetGateState(gate->index_, gate->state_);
+  }
+  return true;
+}
+
+void NavigationWorld::GatherGates(NavGeometryBuilder& geometry) {
+  for (NavMeshGate* gate : app_.FindObjectsOfType<NavMeshGate>()) {
+    geometry.AddGate(gate->transform(), gate->center, gate->size);
+    gates_.emplace_back(gate);
+  }
+}
+
+void NavigationWorld::ForgetGates() {
+  for (const Ref<NavMeshGate>& gate : gates_)
+    if (gate) {
+      gate->world_ = nullptr;
+      gate->index_ = -1;
+    }
+  gates_.clear();
+  gateBoxes_.clear();
+}
+
+int NavigationWorld::GateCount() const {
+  return static_cast<int>(gateBoxes_.size());
+}
+
+void NavigationWorld::SetGateState(int gate, NavGateState state) {
+  if (mesh_) mesh_->SetGateBlocked(gate, state == NavGateState::Blocked);
+}
+
+NavMeshGate* NavigationWorld::Gate(int gate) const {
+  return gate >= 0 && gate < static_cast<int>(gates_.size())
+             ? gates_[static_cast<size_t>(gate)].Get()
+             : nullptr;
+}
+
+int NavigationWorld::GatePolygonCount(int gate) const {
+  return mesh_ ? static_cast<int>(mesh_->GatePolygons(gate).size()) : 0;
+}
+
+int NavigationWorld::GateAlong(Vector3 from, Vector3 to) const {
+  int best = -1;
+  float bestT = 2;
+  for (size_t i = 0; i < gateBoxes_.size(); ++i) {
+    const NavBox& box = gateBoxes_[i];
+    Quaternion inverse = box.rotation.Inverse();
+    Vector3 a = inverse * (from - box.center), b = inverse * (to - box.center);
+    Vector3 h = box.size * 0.5f;
+    // The line's part inside the box's ground outline, as fractions of the way.
+    float enter = 0, leave = 1;
+    bool misses = false;
+    for (auto [p, q, half] : {std::tuple{a.x, b.x, h.x}, std::tuple{a.z, b.z, h.z}}) {
+      float d = q - p;
+      if (std::abs(d) < 1e-6f) {
+        misses = misses || std::abs(p) > half;
+        continue;
+      }
+      float t0 = (-half - p) / d, t1 = (half - p) / d;
+      if (t0 > t1) std::swap(t0, t1);
+      enter = std::max(enter, t0);
+      leave = std::min(leave, t1);
+    }
+    if (misses || enter > leave || enter >= bestT) continue;
+    bestT = enter;
+    best = static_cast<int>(i);
+  }
+  return best;
 }
 
 void NavigationWorld::Clear() {

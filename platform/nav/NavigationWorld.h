@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/engine/Event.h"
+#include "platform/engine/Ref.h"
 #include "platform/math/Vector3.h"
 #include "platform/nav/NavGeometry.h"
 #include "platform/nav/NavPath.h"
@@ -19,6 +20,8 @@ struct Scene;
 namespace egress::nav {
 
 class NavMeshAgent;
+class NavMeshGate;
+enum class NavGateState;
 namespace detail {
 class AgentCrowd;
 class NavMeshData;
@@ -67,6 +70,19 @@ class NavigationWorld {
   // mesh is stopped where it starts.
   bool Raycast(Vector3 from, Vector3 to, NavMeshHit& hit) const;
 
+  // Gates: the NavMeshGate components of the active scene, numbered in the order they were
+  // found when the mesh was built (the geometry's own gates for BuildFrom). A state change
+  // rewrites the flags of the gate's polygons only; agents whose way it shuts plan again.
+  int GateCount() const;
+  void SetGateState(int gate, NavGateState state);
+  // The gate component of that number (null for BuildFrom's gates or a gone one).
+  NavMeshGate* Gate(int gate) const;
+  // Mesh polygons of a gate (0 when it holds none: a gate off the walkable ground).
+  int GatePolygonCount(int gate) const;
+  // The first gate whose box the straight line from `from` to `to` crosses (over the
+  // ground, nearest to `from`), or -1: the door a walker meets on this leg of a path.
+  int GateAlong(Vector3 from, Vector3 to) const;
+
   // One step of every agent; the frame loop calls it with the frame's deltaTime.
   void UpdateAgents(float dt);
   int AgentCount() const { return static_cast<int>(agents_.size()); }
@@ -81,6 +97,9 @@ class NavigationWorld {
  private:
   void OnSceneLoaded(const Scene& scene);
   void Install(std::unique_ptr<detail::NavMeshData> mesh);
+  bool BuildMesh(const NavGeometryBuilder& geometry, const NavSettings& settings);
+  void GatherGates(NavGeometryBuilder& geometry);
+  void ForgetGates();
 
   App& app_;
   Gatherer gatherer_;
@@ -88,8 +107,10 @@ class NavigationWorld {
   std::string lastError_;
   std::unique_ptr<detail::NavMeshData> mesh_;
   std::unique_ptr<detail::AgentCrowd> crowd_;
-  std::vector<NavMeshAgent*> agents_;  // enabled agents, on the mesh or not
-  int sceneHandle_ = 0;                // the scene the mesh is for
+  std::vector<NavMeshAgent*> agents_;    // enabled agents, on the mesh or not
+  std::vector<NavBox> gateBoxes_;        // of the current mesh, by number
+  std::vector<Ref<NavMeshGate>> gates_;  // the components of the scene's gates, by number
+  int sceneHandle_ = 0;                  // the scene the mesh is for
   uint64_t sceneLoadedToken_ = 0, sceneChangedToken_ = 0;
   int hook_ = 0;
 };

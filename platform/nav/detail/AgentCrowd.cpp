@@ -70,6 +70,7 @@ void AgentCrowd::Create(int capacity) {
     throw std::runtime_error("out of memory for " + std::to_string(capacity) + " nav agents");
   for (int area = 0; area < DT_MAX_AREAS; ++area)
     crowd_->getEditableFilter(0)->setAreaCost(area, NavMeshData::AreaCost);
+  crowd_->getEditableFilter(0)->setExcludeFlags(NavMeshData::BlockedFlag);
   for (int band = 0; band < PriorityBands; ++band) {
     dtObstacleAvoidanceParams p = AvoidanceFor(band);
     crowd_->setObstacleAvoidanceParams(band, &p);

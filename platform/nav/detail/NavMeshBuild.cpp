@@ -40,8 +40,7 @@ struct RecastDeleter {
 template <class T>
 using RecastPtr = std::unique_ptr<T, RecastDeleter>;
 
-// Polygons of the mesh carry this flag; the query filter asks for it.
-constexpr unsigned short WalkableFlag = 1;
+constexpr unsigned short WalkableFlag = NavMeshData::WalkableFlag;
 // Tile and polygon ids share 22 bits of a polygon reference.
 constexpr int ReferenceBits = 22;
 constexpr int MinPolygonBits = 10;
@@ -127,14 +126,31 @@ struct TileMeshes {
   RecastPtr<rcPolyMeshDetail> detail;
 };
 
+// The ground under each gate becomes an area of its own, so that its polygons end at the
+// gate's edges and can be switched on and off alone.
+void MarkGates(BuildContext& ctx, const std::vector<NavBox>& gates, rcCompactHeightfield& chf) {
+  for (const NavBox& gate : gates) {
+    Vector3 h = gate.size * 0.5f;
+    float verts[12];
+    const float corners[4][2] = {{-h.x, -h.z}, {h.x, -h.z}, {h.x, h.z}, {-h.x, h.z}};
+    for (int i = 0; i < 4; ++i)
+      ToDetour(gate.center + gate.rotation * Vector3{corners[i][0], 0, corners[i][1]},
+               &verts[i * 3]);
+    rcMarkConvexPolyArea(&ctx, verts, 4, gate.center.y - h.y, gate.center.y + h.y,
+                         NavMeshData::GateArea, chf);
+  }
+}
+
 // Walkable voxels to convex polygons with their height detail; empty when nothing in the
 // tile is walkable.
-bool Polygonise(BuildContext& ctx, const rcConfig& c, rcHeightfield& hf, TileMeshes& out) {
+bool Polygonise(BuildContext& ctx, const rcConfig& c, rcHeightfield& hf,
+                const std::vector<NavBox>& gates, TileMeshes& out) {
   RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
   if (!chf || !rcBuildCompactHeightfield(&ctx, c.walkableHeight, c.walkableClimb, hf, *chf))
     return false;
   if (chf->spanCount == 0) return true;
   if (!rcErodeWalkableArea(&ctx, c.walkableRadius, *chf)) return false;
+  MarkGates(ctx, gates, *chf);
   if (!rcBuildDistanceField(&ctx, *chf)) return false;
   if (!rcBuildRegions(&ctx, *chf, c.borderSize, c.minRegionArea, c.mergeRegionArea)) return false;
   RecastPtr<rcContourSet> contours(rcAllocContourSet());
@@ -209,7 +225,8 @@ std::string TileName(int tx, int tz) {
   return "nav mesh tile " + std::to_string(tx) + "," + std::to_string(tz);
 }
 
-TileResult BuildTile(TileGrid grid, const NavSettings& s, const VoxelInput& input, int tx, int tz) {
+TileResult BuildTile(TileGrid grid, const NavSettings& s, const VoxelInput& input,
+                     const std::vector<NavBox>& gates, int tx, int tz) {
   TileResult out;
   SetTileBounds(grid, tx, tz);
   const rcConfig& c = grid.cfg;
@@ -217,7 +234,7 @@ TileResult BuildTile(TileGrid grid, const NavSettings& s, const VoxelInput& inpu
   BuildContext ctx;
   auto hf = Voxelise(ctx, c, input);
   TileMeshes meshes;
-  if (!hf || !Polygonise(ctx, c, *hf, meshes)) {
+  if (!hf || !Polygonise(ctx, c, *hf, gates, meshes)) {
     out.error = TileName(tx, tz) +
                 " failed: " + (ctx.firstError.empty() ? "out of memory" : ctx.firstError);
     return out;
@@ -237,13 +254,14 @@ TileResult BuildTile(TileGrid grid, const NavSettings& s, const VoxelInput& inpu
 // Every tile, built on a few threads at once (tiles share nothing but the read-only
 // input); results in tile order, so the mesh is the same however the work was shared.
 std::vector<TileResult> BuildTiles(const TileGrid& grid, const NavSettings& s,
-                                   const VoxelInput& input) {
+                                   const VoxelInput& input, const std::vector<NavBox>& gates) {
   const int count = grid.tilesX * grid.tilesZ;
   std::vector<TileResult> results(static_cast<size_t>(count));
   std::atomic<int> next{0};
   auto work = [&] {
     for (int i = next++; i < count; i = next++)
-      results[static_cast<size_t>(i)] = BuildTile(grid, s, input, i % grid.tilesX, i / grid.tilesX);
+      results[static_cast<size_t>(i)] =
+          BuildTile(grid, s, input, gates, i % grid.tilesX, i / grid.tilesX);
   };
   int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, MaxThreads);
   threads = std::min(threads, count);
@@ -258,8 +276,10 @@ std::vector<TileResult> BuildTiles(const TileGrid& grid, const NavSettings& s,
 
 // The tiles with polygons, as the builder left them; null with the first tile's error.
 std::shared_ptr<const NavTileCache::Tiles> BuiltTiles(const TileGrid& grid, const NavSettings& s,
-                                                      const VoxelInput& input, std::string& error) {
-  std::vector<TileResult> results = BuildTiles(grid, s, input);
+                                                      const VoxelInput& input,
+                                                      const std::vector<NavBox>& gates,
+                                                      std::string& error) {
+  std::vector<TileResult> results = BuildTiles(grid, s, input, gates);
   auto tiles = std::make_shared<NavTileCache::Tiles>();
   for (TileResult& r : results) {
     if (error.empty() && !r.error.empty()) error = r.error;
@@ -297,7 +317,7 @@ std::unique_ptr<NavMeshData> BuildNavMesh(const NavGeometryBuilder& geometry,
   std::string key = NavTileCache::KeyOf(geometry, settings);
   std::shared_ptr<const NavTileCache::Tiles> tiles = cache.Find(key);
   if (!tiles) {
-    tiles = BuiltTiles(grid, settings, VoxelInput(geometry, settings), error);
+    tiles = BuiltTiles(grid, settings, VoxelInput(geometry, settings), geometry.gates(), error);
     if (!tiles) return nullptr;
     cache.Store(std::move(key), tiles);
   }
@@ -316,7 +336,9 @@ std::unique_ptr<NavMeshData> BuildNavMesh(const NavGeometryBuilder& geometry,
     stats.polygons += tile.polygons;
   }
   if (statsOut) *statsOut = stats;
-  return std::make_unique<NavMeshData>(std::move(mesh), settings);
+  auto data = std::make_unique<NavMeshData>(std::move(mesh), settings);
+  data->FindGates(geometry.gates());
+  return data;
 }
 
 }  // namespace egress::nav::detail

@@ -16,6 +16,53 @@ NavMeshData::NavMeshData(std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh,
     throw std::runtime_error("out of memory for the nav mesh query");
   for (int area = 0; area < DT_MAX_AREAS; ++area)
     filter_.setAreaCost(area, AreaCost);
+  filter_.setExcludeFlags(BlockedFlag);
+}
+
+namespace {
+
+// Whether a point lies in a box (its ground outline, and its height with some slack).
+bool Inside(const NavBox& box, Vector3 point) {
+  Vector3 local = box.rotation.Inverse() * (point - box.center);
+  Vector3 h = box.size * 0.5f;
+  const float slack = 0.05f;
+  return std::abs(local.x) <= h.x + slack && std::abs(local.z) <= h.z + slack &&
+         std::abs(local.y) <= h.y + 0.5f;
+}
+
+}  // namespace
+
+void NavMeshData::FindGates(const std::vector<NavBox>& gates) {
+  gatePolys_.assign(gates.size(), {});
+  const dtNavMesh& m = *mesh_;
+  for (int t = 0; t < m.getMaxTiles(); ++t) {
+    const dtMeshTile* tile = m.getTile(t);
+    if (!tile || !tile->header) continue;
+    dtPolyRef base = m.getPolyRefBase(tile);
+    for (int i = 0; i < tile->header->polyCount; ++i) {
+      const dtPoly& poly = tile->polys[i];
+      if (poly.getArea() != GateArea || poly.vertCount == 0) continue;
+      Vector3 middle;
+      for (int v = 0; v < poly.vertCount; ++v)
+        middle = middle + FromDetour(&tile->verts[poly.verts[v] * 3]);
+      middle = middle * (1.0f / static_cast<float>(poly.vertCount));
+      for (size_t g = 0; g < gates.size(); ++g)
+        if (Inside(gates[g], middle)) {
+          gatePolys_[g].push_back(base | static_cast<dtPolyRef>(i));
+          break;
+        }
+    }
+  }
+}
+
+const std::vector<dtPolyRef>& NavMeshData::GatePolygons(int gate) const {
+  static const std::vector<dtPolyRef> none;
+  return gate >= 0 && gate < GateCount() ? gatePolys_[static_cast<size_t>(gate)] : none;
+}
+
+void NavMeshData::SetGateBlocked(int gate, bool blocked) {
+  for (dtPolyRef ref : GatePolygons(gate))
+    mesh_->setPolyFlags(ref, blocked ? (WalkableFlag | BlockedFlag) : WalkableFlag);
 }
 
 int NavMeshData::PolygonCount() const {

@@ -7,8 +7,10 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/math/Vector3.h"
+#include "platform/nav/NavGeometry.h"
 #include "platform/nav/NavPath.h"
 #include "platform/nav/NavSettings.h"
 
@@ -40,6 +42,11 @@ class NavMeshData {
   // the way left more than the way walked (by 1/0.7) and looks at far fewer polygons: on
   // the 100 m benchmark level a sixth of the time, for a path 0.1 % longer.
   static constexpr float AreaCost = 0.7f;
+  // Every polygon carries WalkableFlag; the polygons of a shut gate carry BlockedFlag too,
+  // which every query and agent leaves out. The ground under gates is GateArea.
+  static constexpr unsigned short WalkableFlag = 1;
+  static constexpr unsigned short BlockedFlag = 2;
+  static constexpr unsigned char GateArea = 1;
 
   NavMeshData(std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh, const NavSettings& settings);
 
@@ -63,11 +70,20 @@ class NavMeshData {
   // mesh stops it first.
   bool Raycast(Vector3 from, Vector3 to, NavMeshHit& hit) const;
 
+  // Finds the polygons of each gate (of the geometry the mesh was built from): those of
+  // the gate's area whose middle lies in its box.
+  void FindGates(const std::vector<NavBox>& gates);
+  int GateCount() const { return static_cast<int>(gatePolys_.size()); }
+  const std::vector<dtPolyRef>& GatePolygons(int gate) const;
+  // Lets agents through the gate's polygons or not; costs one flag write per polygon.
+  void SetGateBlocked(int gate, bool blocked);
+
  private:
   std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh_;
   std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query_;
   dtQueryFilter filter_;
   NavSettings settings_;
+  std::vector<std::vector<dtPolyRef>> gatePolys_;
 };
 
 }  // namespace egress::nav::detail

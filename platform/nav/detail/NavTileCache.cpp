@@ -33,12 +33,14 @@ std::string NavTileCache::KeyOf(const NavGeometryBuilder& geometry, const NavSet
                   settings.agentMaxSlope, settings.cellSize, settings.cellHeight})
     Append(key, f);
   Append(key, settings.tileSize);
-  Append(key, geometry.boxes().size());
-  for (const NavBox& box : geometry.boxes()) {
-    Append(key, box.center);
-    Append(key, box.size);
-    for (float f : {box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w})
-      Append(key, f);
+  for (const auto* boxes : {&geometry.boxes(), &geometry.gates()}) {
+    Append(key, boxes->size());
+    for (const NavBox& box : *boxes) {
+      Append(key, box.center);
+      Append(key, box.size);
+      for (float f : {box.rotation.x, box.rotation.y, box.rotation.z, box.rotation.w})
+        Append(key, f);
+    }
   }
   for (Vector3 v : geometry.triangleVertices())
     Append(key, v);

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "platform/engine/tests/TestSupport.h"
+#include "platform/nav/NavMeshGate.h"
+#include "platform/nav/NavigationWorld.h"
+
+namespace egress::nav::testing {
+namespace {
+
+// Two rooms side by side, joined only by a 1.6 m doorway in the wall at x = 0, with a
+// gate over the doorway's ground.
+class NavGateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    NavGeometryBuilder g;
+    g.AddBox({0, -0.1f, 0}, {12, 0.2f, 6});
+    g.AddBox({0, 1.5f, -1.9f}, {0.2f, 3, 2.2f});  // the wall either side of the doorway
+    g.AddBox({0, 1.5f, 1.9f}, {0.2f, 3, 2.2f});
+    gate = g.AddGate({0, 0.9f, 0}, {0.2f + 0.6f, 2, 1.6f});
+    ASSERT_TRUE(world.BuildFrom(g, NavSettings{})) << world.lastError();
+  }
+  NavMeshPathStatus Across() {
+    NavMeshPath path;
+    world.CalculatePath({-4, 0, 0}, {4, 0, 0}, path);
+    return path.status;
+  }
+  egress::testing::TempDir dir;
+  App app{egress::testing::TestOptions(dir)};
+  NavigationWorld& world = app.Service<NavigationWorld>();
+  int gate = -1;
+};
+
+TEST_F(NavGateTest, ABlockedGateShutsThePathAndOpensItAgainWithoutARebuild) {
+  ASSERT_GT(world.GatePolygonCount(gate), 0) << "the doorway has polygons of its own";
+  int polygons = world.PolygonCount();
+  EXPECT_EQ(Across(), NavMeshPathStatus::PathComplete);
+  world.SetGateState(gate, NavGateState::Blocked);
+  EXPECT_NE(Across(), NavMeshPathStatus::PathComplete) << "a locked door stops the way";
+  world.SetGateState(gate, NavGateState::Closed);
+  EXPECT_EQ(Across(), NavMeshPathStatus::PathComplete) << "an unlocked door does not";
+  world.SetGateState(gate, NavGateState::Open);
+  EXPECT_EQ(Across(), NavMeshPathStatus::PathComplete);
+  EXPECT_EQ(world.PolygonCount(), polygons);
+}
+
+TEST_F(NavGateTest, GateAlongNamesTheGateALegOfAPathCrosses) {
+  EXPECT_EQ(world.GateAlong({-4, 0, 0}, {4, 0, 0}), gate);
+  EXPECT_EQ(world.GateAlong({-4, 0, 0}, {-1, 0, 0}), -1) << "short of the doorway";
+  EXPECT_EQ(world.GateAlong({-4, 0, 2.5f}, {4, 0, 2.5f}), -1) << "beside it, through the wall";
+}
+
+}  // namespace
+}  // namespace egress::nav::testing
