@@ -5,6 +5,7 @@
 
 #include "apps/egress-levelcheck/Checks.h"
 #include "platform/engine/App.h"
+#include "platform/nav/NavigationWorld.h"
 
 namespace egress::levelcheck {
 
@@ -32,7 +33,10 @@ bool Load(App& app, const std::string& scene, LevelReport& report) {
     list.push_back(scene);
     scenes.SetBuildList(std::move(list));
   }
-  // The nav mesh is built when the scene has loaded, from the level's static boxes.
+  // The nav mesh is built when the scene has loaded, from the level's static boxes, by a
+  // navigation world made now: one made later (by the path checks) would build it outside
+  // the time measured here.
+  app.Service<nav::NavigationWorld>();
   app.log().StartCapture();
   app.log().ClearCaptured();
   auto start = std::chrono::steady_clock::now();

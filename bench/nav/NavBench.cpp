@@ -13,6 +13,7 @@
 #include "platform/nav/NavigationWorld.h"
 #include "platform/nav/detail/AgentCrowd.h"
 #include "platform/nav/detail/NavMeshData.h"
+#include "platform/nav/detail/NavTileCache.h"
 #include "platform/nav/tests/NavTestLevels.h"
 
 namespace {
@@ -50,18 +51,33 @@ Vector3 Goal(int i) {
   return {100 - s.x, 0, 100 - s.z};
 }
 
-void BM_BuildNavMesh100m(benchmark::State& state) {
+// The build from the level's boxes: the process's tile cache is emptied before each one,
+// or every build after the first would be a copy of its tiles.
+void BuildNavMesh100m(benchmark::State& state, bool cached) {
   egress::testing::TempDir dir;
   App app{egress::testing::TestOptions(dir, "bench")};
   NavigationWorld& world = app.Service<NavigationWorld>();
   nav::testing::Level level = nav::testing::Level100m();
   for (auto _ : state) {
+    if (!cached) {
+      state.PauseTiming();
+      detail::NavTileCache::Process().Clear();
+      state.ResumeTiming();
+    }
     if (!world.BuildFrom(level.geometry, NavSettings{})) state.SkipWithError("build failed");
   }
   state.counters["boxes"] = static_cast<double>(level.geometry.boxes().size());
   state.counters["polygons"] = world.PolygonCount();
 }
+void BM_BuildNavMesh100m(benchmark::State& state) {
+  BuildNavMesh100m(state, false);
+}
 BENCHMARK(BM_BuildNavMesh100m)->Unit(benchmark::kMillisecond);
+// What a second device of the process pays for the same level: a copy of the cached tiles.
+void BM_CopyCachedNavMesh100m(benchmark::State& state) {
+  BuildNavMesh100m(state, true);
+}
+BENCHMARK(BM_CopyCachedNavMesh100m)->Unit(benchmark::kMillisecond);
 
 void BM_PathQuery100m(benchmark::State& state) {
   NavigationWorld& world = Shared().world;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <thread>
 
+#include "bench/room/RawRelay.h"
 #include "platform/room/EnetTransport.h"
 #include "platform/room/RoomClient.h"
 #include "platform/room/SimNetwork.h"
@@ -36,7 +37,7 @@ double Seconds() {
 }
 
 // A server on its own thread: either the room server or a raw relay that sends every
-// packet back to the four peers of its group, the sender included.
+// call back to the four peers of its room, the sender included.
 class ServerThread {
  public:
   explicit ServerThread(bool raw) : raw_(raw) {
@@ -55,6 +56,7 @@ class ServerThread {
     config.maxIdentitiesPerAddress = Clients;
     config.seed = 1;
     if (!raw_) server_ = std::make_unique<roomserver::RoomServer>(config, *transport_);
+    relay_ = std::make_unique<bench::RawRelay>(*transport_, true);
     thread_ = std::thread([this] { Run(); });
   }
   ~ServerThread() {
@@ -80,19 +82,8 @@ class ServerThread {
         server_->Service(Seconds() - start);
       } else {
         while (auto e = transport_->Poll())
-          Relay(*e);
+          relay_->Handle(*e);
         transport_->Flush();
-      }
-    }
-  }
-  void Relay(const TransportEvent& e) {
-    if (e.kind == TransportEvent::Kind::Connected) {
-      group_[e.link] = int(order_.size()) / PerRoom;
-      order_.push_back(e.link);
-    } else if (e.kind == TransportEvent::Kind::Received) {
-      int g = group_[e.link];
-      for (int i = g * PerRoom; i < std::min<int>((g + 1) * PerRoom, order_.size()); ++i) {
-        transport_->Send(order_[i], e.channel, e.data);
       }
     }
   }
@@ -100,8 +91,7 @@ class ServerThread {
   bool raw_;
   std::unique_ptr<EnetTransport> transport_;
   std::unique_ptr<roomserver::RoomServer> server_;
-  std::map<LinkId, int> group_;
-  std::vector<LinkId> order_;
+  std::unique_ptr<bench::RawRelay> relay_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -123,16 +113,20 @@ class ClientThread {
     std::string error;
     transport_ = EnetTransport::Client(count + 4, error);
     links_.resize(count);
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < count; ++i)
       links_[i].index = first + i;
-      links_[i].link = transport_->Connect(address);
-      byLink_[links_[i].link] = i;
-    }
   }
 
-  // Connects and joins (room protocol) until every client is ready.
+  // Opens the links in paced batches (a burst of thousands overflows the socket buffers)
+  // and joins until every client is ready.
   bool Prepare(double deadline) {
     while (Seconds() < deadline) {
+      double now = Seconds();
+      for (int i = 0; i < OpenBatch && opened_ < links_.size() && now >= nextOpen_; ++i) {
+        links_[opened_].link = transport_->Connect(address_);
+        byLink_[links_[opened_].link] = opened_;
+        if (++opened_ % OpenBatch == 0) nextOpen_ = now + 0.02;
+      }
       Pump(nullptr, Load::Saturate);
       if (std::all_of(links_.begin(), links_.end(), [](auto& l) { return l.ready; })) return true;
     }
@@ -156,6 +150,7 @@ class ClientThread {
 
  private:
   static constexpr int Window = 4;
+  static constexpr int OpenBatch = 25;  // links one thread opens at once, every 20 ms
   struct Client {
     int index = 0;
     LinkId link = 0;
@@ -189,26 +184,22 @@ class ClientThread {
   }
 
   void Handle(const TransportEvent& e, LoadResult* out, Load load) {
-    Client& c = links_[byLink_[e.link]];
-    if (e.kind == TransportEvent::Kind::Connected) {
-      if (raw_) {
-        c.ready = true;
-      } else {
-        transport_->Send(c.link, Channel::Reliable,
-                         Encode(Hello{ProtocolVersion, "", "", "eu", "b", ""}));
-      }
+    auto known = byLink_.find(e.link);
+    if (known == byLink_.end()) return;
+    Client& c = links_[known->second];
+    if (raw_ && e.kind == TransportEvent::Kind::Received && !c.ready && e.data.size() == 1) {
+      c.ready = true;
       return;
     }
+    if (e.kind == TransportEvent::Kind::Connected)
+      return bench::Greet(*transport_, c.link, raw_, RoomName(c.index));
     if (e.kind != TransportEvent::Kind::Received) return;
     Decoded d = Decode(e.data);
-    const Value::Array* args = nullptr;
-    if (auto* rpc = std::get_if<SendRpc>(&d.message)) args = &rpc->args;
-    if (auto* rpc = std::get_if<RpcReceived>(&d.message)) args = &rpc->call.args;
+    const Value::Array* args = bench::CallArgs(d);
     if (std::get_if<Welcome>(&d.message)) {
       RoomOptions o;
       o.maxPlayers = PerRoom;
-      transport_->Send(c.link, Channel::Reliable,
-                       Encode(JoinOrCreateRoom{"room" + std::to_string(c.index / PerRoom), o}));
+      transport_->Send(c.link, Channel::Reliable, Encode(JoinOrCreateRoom{RoomName(c.index), o}));
     } else if (std::get_if<RoomJoined>(&d.message)) {
       c.ready = true;
     }
@@ -220,7 +211,11 @@ class ClientThread {
     if (load == Load::Paced) out->rtts.push_back(now - (*args)[1].AsDouble());
   }
 
+  static std::string RoomName(int index) { return "room" + std::to_string(index / PerRoom); }
+
   std::string address_;
+  size_t opened_ = 0;
+  double nextOpen_ = 0;
   double countFrom_ = 0;
   bool raw_;
   std::unique_ptr<EnetTransport> transport_;

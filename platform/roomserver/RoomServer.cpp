@@ -28,6 +28,8 @@ std::string HostOf(const std::string& address) {
 
 // Messages handled between two readings of the clock.
 constexpr size_t ClockBatch = 64;
+// A server that has not read all its input for this long (seconds) refuses new links.
+constexpr double BehindAfter = 0.1;
 // Time-outs and time-to-lives are walked this often (seconds).
 constexpr double ExpiryInterval = 0.05;
 
@@ -130,13 +132,13 @@ void RoomServer::Service(const Clock& clock) {
     handled += Take(*event, now, false) ? 1 : 0;
   }
   now = now_ = clock();
-  behind_ = !drained;
-  if (drained) {
-    caughtUp_ = now;
-  } else {
-    Bound("maxMessagesPerTick", "a tick handled " + std::to_string(handled) +
-                                    " messages and left more waiting; new links are refused");
+  if (drained) caughtUp_ = now;
+  // A burst that a few ticks catch up with is no reason to turn anyone away.
+  bool behind = !drained && now - caughtUp_ > BehindAfter;
+  if (behind && !behind_) {
+    Bound("maxMessagesPerTick", "the server is behind its input: new links are refused");
   }
+  behind_ = behind;
   if (now >= nextExpiry_) {
     nextExpiry_ = now + ExpiryInterval;
     ExpireLinks();

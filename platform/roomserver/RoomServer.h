@@ -49,7 +49,7 @@ class RoomServer : public RoomOutput {
   void Service(double now);
   // One transport event, handled at once; Service feeds each polled event through here.
   void OnEvent(const room::TransportEvent& event, double now);
-  // The last tick used its whole budget: input may be waiting.
+  // Input has been waiting for the server (every tick used its budget) for over 0.1 s.
   bool Behind() const { return behind_; }
   // Disconnects every peer (cause: server logic), for a clean shutdown.
   void Shutdown(const std::string& why);

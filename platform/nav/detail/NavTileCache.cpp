@@ -62,4 +62,9 @@ void NavTileCache::Store(std::string key, std::shared_ptr<const Tiles> tiles) {
   entries_.emplace_back(std::move(key), std::move(tiles));
 }
 
+void NavTileCache::Clear() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+}
+
 }  // namespace egress::nav::detail

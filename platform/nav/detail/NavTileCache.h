@@ -33,6 +33,8 @@ class NavTileCache {
   static std::string KeyOf(const NavGeometryBuilder& geometry, const NavSettings& settings);
   std::shared_ptr<const Tiles> Find(const std::string& key);
   void Store(std::string key, std::shared_ptr<const Tiles> tiles);
+  // Forgets every mesh: the next build of each is made afresh.
+  void Clear();
 
  private:
   static constexpr size_t Capacity = 4;  // levels; the oldest goes first
