@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/anim/AnimationClip.h"
 #include "platform/anim/AnimationEvent.h"
 #include "platform/anim/Damping.h"
 #include "platform/engine/Component.h"
@@ -25,9 +26,11 @@ struct AnimatorControllerParameter {
   bool boolValue = false;  // Bool, and Trigger: set and not yet reset
 };
 
-// The animation state of an object, held as its parameters: the window client's
-// animation player reads them to choose and blend clips, and raises the clips' events
-// back through RaiseEvent. Nothing is played here.
+// The animation state of an object, held as its parameters, and the clips they play. The
+// clips are data (see AnimationClip.h): each declares its length, what plays it and the
+// times of its markers, so that the markers ("FootStep", "Hurt", an attack's hit and
+// reset) are raised here on the game clock, once a frame, with or without a window; the
+// window client only draws the poses. An animator without clips plays nothing.
 //
 // Parameters are declared in the scene file:
 //   {"type": "Animator", "applyRootMotion": false, "parameters": [
@@ -89,6 +92,19 @@ class Animator : public Component {
 
   // Reads the "parameters" list of a scene file.
   bool LoadParameters(const Json& list, LoadContext& context);
+  // Reads the "clips" list; a clip that cannot be read is a load problem.
+  bool LoadClips(const Json& list, LoadContext& context);
+  // A clip played from now on; false when its name is taken or its length is not (0, 3600].
+  bool AddClip(AnimationClip clip);
+  const std::vector<AnimationClip>& clips() const { return clips_; }
+  // Whether the named clip is playing, and its weight in the blend (0 when not).
+  bool IsPlaying(std::string_view clip) const;
+  float WeightOf(std::string_view clip) const;
+
+ protected:
+  void Awake() override;
+  // Moves the clips on by the frame's time and raises the markers passed.
+  void Update() override;
 
  private:
   AnimatorControllerParameter* Find(int id);
@@ -98,8 +114,15 @@ class Animator : public Component {
   const AnimatorControllerParameter* Expect(int id, AnimatorControllerParameterType type) const;
   void Warn(int id, AnimatorControllerParameterType wanted) const;
 
+  // Whether the clip's condition holds now, and its weight.
+  bool Wanted(const AnimationClip& clip, float& weight);
+  const ClipPlayback* PlaybackOf(std::string_view clip) const;
+
   std::vector<AnimatorControllerParameter> parameters_;
   mutable std::set<int> warned_;
+  std::vector<AnimationClip> clips_;
+  std::vector<ClipPlayback> playback_;  // one per clip
+  std::vector<AnimationEvent> raised_;  // this frame's markers
 };
 
 }  // namespace egress

@@ -116,6 +116,15 @@ def avatar(name, clothes, hair=None):
     root.comp("NetworkView")
     root.comp("NetworkedTransform", sendRate=10, interpolationDelay=0.2)
     root.comp("AvatarNetworkLink")
+    # The body's clips as data: their markers come on the game clock, window or not.
+    root.comp("Animator", parameters=[
+        {"name": "Forward", "type": "Float"}, {"name": "Hurt", "type": "Trigger"},
+        {"name": "Throw", "type": "Trigger"}], clips=[
+        {"name": "Walk", "length": 1.0, "loop": True,
+         "blend": {"parameter": "Forward", "from": 0.1, "full": 0.5},
+         "events": [{"time": 0.25, "function": "FootStep"}, {"time": 0.75, "function": "FootStep"}]},
+        {"name": "Hurt", "length": 0.8, "trigger": "Hurt",
+         "events": [{"time": 0.0, "function": "Hurt"}]}])
     root.comp("SyncPlayer", anchorOffset=1.6, damageSound="PlayerCaught", hurtAudio="PlayerHurt")
     root.comp("InteractionHandler", pickUpSound="PickUp")
     body = root.child("Body")
