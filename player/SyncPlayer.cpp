@@ -4,6 +4,7 @@
 #include "net/RoomKeys.h"
 #include "platform/anim/Animator.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/SoundNames.h"
 #include "platform/character/CameraController.h"
 #include "platform/character/CharacterEvents.h"
 #include "platform/character/CharacterLocomotion.h"
@@ -378,8 +379,8 @@ void SyncPlayer::OnApplicationPause(bool paused) {
 
 EGRESS_REGISTER_COMPONENT(SyncPlayer) {
   fields.Field("anchorOffset", &SyncPlayer::anchorOffset, 0, 10)
-      .Field("damageSound", &SyncPlayer::damageSound)
-      .Field("hurtAudio", &SyncPlayer::hurtAudio);
+      .Field("damageSound", &SyncPlayer::damageSound, SoundGroupName)
+      .Field("hurtAudio", &SyncPlayer::hurtAudio, SoundGroupName);
 }
 
 }  // namespace egress::player

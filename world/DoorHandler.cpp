@@ -3,6 +3,7 @@
 #include "core/GameManager.h"
 #include "net/RoomKeys.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundNames.h"
 #include "platform/engine/App.h"
 #include "platform/nav/NavMeshGate.h"
 #include "platform/physics/Collider.h"
@@ -182,9 +183,9 @@ EGRESS_REGISTER_COMPONENT(DoorHandler) {
       .Field("rotationDir", &DoorHandler::rotationDir)
       .Field("CanCloseDoor", &DoorHandler::CanCloseDoor)
       .Field("IsDoor", &DoorHandler::IsDoor)
-      .Field("doorOpen", &DoorHandler::doorOpen)
-      .Field("doorClose", &DoorHandler::doorClose)
-      .Field("doorLocked", &DoorHandler::doorLocked);
+      .Field("doorOpen", &DoorHandler::doorOpen, ClipName)
+      .Field("doorClose", &DoorHandler::doorClose, ClipName)
+      .Field("doorLocked", &DoorHandler::doorLocked, ClipName);
 }
 
 }  // namespace egress::world

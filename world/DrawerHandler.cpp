@@ -2,6 +2,7 @@
 
 #include "net/RoomKeys.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundNames.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
@@ -85,8 +86,8 @@ EGRESS_REGISTER_COMPONENT(DrawerHandler) {
   fields.Field("targetPos", &DrawerHandler::targetPos, -10, 10)
       .Field("duration", &DrawerHandler::duration, 0, 10)
       .Field("CanClosedrawer", &DrawerHandler::CanClosedrawer)
-      .Field("drawerOpen", &DrawerHandler::drawerOpen)
-      .Field("drawerClose", &DrawerHandler::drawerClose);
+      .Field("drawerOpen", &DrawerHandler::drawerOpen, ClipName)
+      .Field("drawerClose", &DrawerHandler::drawerClose, ClipName);
 }
 
 }  // namespace egress::world
