@@ -2,6 +2,7 @@
 
 #include "apps/egress-levelcheck/Checks.h"
 #include "platform/engine/App.h"
+#include "platform/nav/NavMeshGate.h"
 #include "platform/nav/NavigationWorld.h"
 #include "platform/physics/PhysicsWorld.h"
 
@@ -34,6 +35,9 @@ void CheckPaths(CheckState& state) {
     return;
   }
   state.report.navPolygons = nav.PolygonCount();
+  // Whether the rooms join up: a door locked now opens once its key has been taken.
+  for (int gate = 0; gate < nav.GateCount(); ++gate)
+    nav.SetGateState(gate, nav::NavGateState::Open);
   std::vector<std::optional<Vector3>> ends;
   for (const Place& target : state.targets) {
     ends.push_back(OnMesh(state, target.position));

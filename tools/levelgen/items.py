@@ -10,6 +10,7 @@ a box to see. Items every player sees already carry a scene view (`NETWORKED_ITE
 
 import re
 
+import doors
 from sceneio import Obj
 
 # mark prefix: (tag, kind, size of the box seen, material)
@@ -72,13 +73,13 @@ def _planks(level, mark):
 
 
 def _drawer_coins(level):
-    """A coin lying in every few drawers: a child of the drawer's mark, so that it slides
-    out with the drawer."""
+    """A coin lying in every few drawers: a child of the drawer's place for items, so that it
+    slides out with the drawer."""
     drawers = [m for m in level.root["Marks"].children if _prefix(m.name) == "Drawer"]
     for k, drawer in enumerate(drawers):
         if k % DRAWER_COIN_EVERY:
             continue
-        coin = drawer.add(Obj(f"Coin_{drawer.name}", position=(0, 0.02, 0)))
+        coin = doors.items_place(drawer).add(Obj(f"Coin_{drawer.name}", position=(0, 0.02, 0)))
         tag, kind, size, material = ITEMS["Coin"]
         _item(coin, tag, kind, size, material)
 

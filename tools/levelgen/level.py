@@ -10,6 +10,7 @@ import math
 import random
 import re
 
+import doors
 import leveltable
 from furniture import turn, turn_size
 from items import make_items
@@ -89,6 +90,8 @@ class Level:
         self.waiting_area = None
         self.enemy_point = None
         self.door_names = {}      # edge -> mark name for named doors
+        self.door_leaves = []     # objects with a DoorHandler, in mark order
+        self.drawer_leaves = []   # objects with a DrawerHandler, in mark order
         self.flicker = set()      # lamps of these rooms flicker
         self.lamp_spacing = 2
 
@@ -242,7 +245,9 @@ class Level:
                 lateral = (k + 0.5) / piece.drawers - 0.5
                 ox, oz = turn(lateral * piece.w * 0.8, piece.d / 2 - 0.25, yaw)
                 y = min(piece.h - 0.15, 0.3 + 0.3 * (k if piece.drawers > 2 else 1))
-                self.mark(f"{prefix}_{n}", x + ox, y, z + oz, yaw)
+                mark = self.mark(f"{prefix}_{n}", x + ox, y, z + oz, yaw)
+                width = piece.w * 0.8 / piece.drawers * 0.9
+                self.drawer_leaves.append(doors.drawer(mark, width))
         return n
 
     def spread_rooms(self, rooms, count, avoid=()):
@@ -353,7 +358,9 @@ class Level:
                 if name is None:
                     n += 1
                     name = f"Door_{n}"
-                self.mark(name, cx, 0, cz, yaw)
+                mark = self.mark(name, cx, 0, cz, yaw)
+                if doors.hinged(name):
+                    self.door_leaves.append(doors.door(mark, op.width, op.height))
 
     def _way_points(self):
         wps = []
@@ -412,6 +419,7 @@ class Level:
         lv.child("AvatarSpawner").comp("AvatarSpawner", avatarTemplate="PlayerAvatar")
         lv.child("Menu").comp("GameMenuHandler")
         lv.child("Chat").comp("RoomChat")
+        doors.controller(lv, self.door_leaves, self.drawer_leaves)
         wx, _, wz = self.waiting_area.position
         cam.position = (wx, 1.6, wz)
         cam.tag = "MainCamera"

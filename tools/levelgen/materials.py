@@ -97,6 +97,8 @@ SHARED = {
     "ExitSign": glow("#20FF60", 3.0),
     "ExitFrame": lit("#2A2A2A"),
     "WaitingDoor": lit("#5A4632"),
+    "Door": lit("#6B4F35"),
+    "Drawer": lit("#5E4A34"),
     "GreenMat": glow("#00FF00", 1.5),
     "RedMat": glow("#FF2020", 1.5),
     "Halo": glow("#FF0000", 1.0),
