@@ -14,6 +14,8 @@
 #include "platform/room/RoomService.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
+#include "world/DoorHandler.h"
+#include "world/DrawerHandler.h"
 #include "world/PickUpItem.h"
 #include "world/ReferenceHolder.h"
 
@@ -59,6 +61,8 @@ std::string Yellowed(std::string_view what) {
 }  // namespace
 
 const InteractionHandler::TagRule InteractionHandler::Rules[] = {
+    {DoorTag, &InteractionHandler::DoorRule},
+    {"Drawer", &InteractionHandler::DrawerRule},
     {"Interactable", &InteractionHandler::InteractableRule},
     {"Stone", &InteractionHandler::StoneRule},
     {"Coin", &InteractionHandler::CoinRule},
@@ -160,6 +164,20 @@ void InteractionHandler::HandleInteraction(const physics::RaycastHit& hit) {
     (this->*rule.act)(*object);
     return;
   }
+}
+
+// A locked door plays its locked sound here only; any other door opens or shuts for all.
+void InteractionHandler::DoorRule(GameObject& hit) {
+  auto* door = hit.GetComponent<world::DoorHandler>();
+  if (door == nullptr) return;
+  if (IsDoorLocked(static_cast<int>(door->GetDoorType())))
+    door->PlayLockedSound();
+  else
+    door->OpenDoorEvent(false);
+}
+
+void InteractionHandler::DrawerRule(GameObject& hit) {
+  if (auto* drawer = hit.GetComponent<world::DrawerHandler>()) drawer->OpenDrawerEvent();
 }
 
 void InteractionHandler::KeyRule(GameObject& hit) {

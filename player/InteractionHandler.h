@@ -90,6 +90,8 @@ class InteractionHandler : public room::RoomCallbackComponent {
   // The rows in the order they are tried; the first tag that matches decides.
   static const TagRule Rules[];
 
+  void DoorRule(GameObject& hit);
+  void DrawerRule(GameObject& hit);
   void KeyRule(GameObject& hit);
   void CollectableRule(GameObject& hit);
   void InteractableRule(GameObject& hit);
