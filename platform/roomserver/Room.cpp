@@ -93,7 +93,7 @@ bool Room::IsActive(int32_t actor) const {
   return it != actors_.end() && !it->second.inactive;
 }
 
-room::ErrorCode Room::CanJoin(const std::string& token, std::string& why) const {
+room::ErrorCode Room::CanJoin(const Token& token, std::string& why) const {
   for (const auto& [number, actor] : actors_) {
     if (actor.token == token) {
       why = "this user already has actor " + std::to_string(number) + " in room " + name_;
@@ -150,7 +150,7 @@ int32_t Room::Join(const Member& member, double) {
   actor.nickName = member.nickName;
   actor.link = member.link;
   actor.generation = member.generation;
-  if (actors_.empty() && creator_.empty()) creator_ = member.token;
+  if (actors_.empty() && creator_.Empty()) creator_ = member.token;
   if (member.token != creator_) shared_ = true;
   actors_[actor.number] = actor;
   emptySince_ = -1;
@@ -198,7 +198,7 @@ void Room::LeaveForGood(int32_t number) {
   auto it = actors_.find(number);
   if (it == actors_.end()) return;
   bool wasMaster = master_ == number;
-  std::string token = it->second.token;
+  Token token = it->second.token;
   actors_.erase(it);
   output_.ActorGone(token);
   // Its own objects go with it; objects it held for the room or for their creator return.
@@ -533,14 +533,11 @@ void Room::OnInstantiate(int32_t sender, const room::Instantiate& m) {
 }
 
 void Room::DropBuffered(int32_t viewId, const std::string& method) {
-  for (auto it = buffer_.begin(); it != buffer_.end();) {
-    if (it->call.viewId == viewId && (method.empty() || it->call.method == method)) {
-      bufferBytes_ -= it->bytes;
-      it = buffer_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  std::erase_if(buffer_, [&](const Buffered& b) {
+    bool drop = b.call.viewId == viewId && (method.empty() || b.call.method == method);
+    if (drop) bufferBytes_ -= b.bytes;
+    return drop;
+  });
 }
 
 void Room::RemoveObject(int32_t viewId) {

@@ -10,6 +10,7 @@
 #include "platform/room/Transport.h"
 #include "platform/room/Wire.h"
 #include "platform/roomserver/ServerConfig.h"
+#include "platform/roomserver/Token.h"
 
 namespace egress::roomserver {
 
@@ -26,13 +27,13 @@ class RoomOutput {
   // A request was refused at the named bound (a ServerConfig setting).
   virtual void BoundHit(const char* bound, const std::string& what) = 0;
   // The user's actor left the room for good.
-  virtual void ActorGone(const std::string& token) = 0;
+  virtual void ActorGone(const Token& token) = 0;
 };
 
 // Who is joining: one connection of one user.
 struct Member {
   LinkId link = 0;
-  std::string token;
+  Token token;
   std::string userId;
   std::string nickName;
   uint32_t generation = 0;  // grows with each connection of the user
@@ -40,7 +41,7 @@ struct Member {
 
 struct Actor {
   int32_t number = 0;
-  std::string token;
+  Token token;
   std::string userId;
   std::string nickName;
   room::Properties properties;
@@ -74,10 +75,10 @@ class Room {
   // What the room holds, as maxRoomBytes counts it.
   size_t StateBytes() const;
   // The user who made the room (its first member).
-  const std::string& Creator() const { return creator_; }
+  const Token& Creator() const { return creator_; }
 
   // Why this user may not join now, or Ok.
-  room::ErrorCode CanJoin(const std::string& token, std::string& why) const;
+  room::ErrorCode CanJoin(const Token& token, std::string& why) const;
   // Adds an actor for the member; sends it the room's snapshot and tells the others.
   int32_t Join(const Member& member, double now);
   // Gives the user's actor (inactive, or held by an older connection) to this
@@ -163,7 +164,7 @@ class Room {
   int32_t nextActor_ = 1;
   int32_t master_ = 0;
   double emptySince_ = -1;
-  std::string creator_;
+  Token creator_;
   bool shared_ = false;                     // another user than the creator has been in the room
   std::vector<room::ObjectInfo> objects_;   // in creation order, without their data
   std::map<int32_t, Bytes> objectData_;     // packed instantiation data by view
@@ -171,7 +172,7 @@ class Room {
   size_t propertyBytes_ = 0;                // the room's own table, as held
   std::map<int32_t, int32_t> sceneOwners_;  // scene views given to an actor
   std::set<int32_t> destroyedSceneViews_;
-  std::deque<Buffered> buffer_;
+  std::vector<Buffered> buffer_;  // a deque would take half a kilobyte in every room
   size_t bufferBytes_ = 0;
   std::string level_;
 };

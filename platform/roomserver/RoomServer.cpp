@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "platform/room/Text.h"
@@ -13,12 +14,6 @@ using room::ErrorCode;
 using room::MessageId;
 
 namespace {
-
-bool IsToken(const std::string& token) {
-  return token.size() == 32 && std::all_of(token.begin(), token.end(), [](char ch) {
-           return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f');
-         });
-}
 
 // "host:port" without the port: the bounds per source count a host.
 std::string HostOf(const std::string& address) {
@@ -248,8 +243,8 @@ void RoomServer::Sweep(double now) {
   }
 }
 
-std::map<std::string, RoomServer::User>::iterator RoomServer::ForgetIdentity(
-    std::map<std::string, User>::iterator it) {
+std::map<Token, RoomServer::User>::iterator RoomServer::ForgetIdentity(
+    std::map<Token, User>::iterator it) {
   auto tokens = identitiesOf_.find(it->second.address);
   if (tokens != identitiesOf_.end()) {
     std::erase(tokens->second, it->first);
@@ -504,13 +499,13 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
     Bound("maxUsers", "link " + std::to_string(c.link) + " refused");
     return Drop(c.link, DisconnectCause::MaxUsers, "the server is full", now);
   }
-  std::string token = m.token;
-  if (token.empty()) {
+  Token token;
+  if (m.token.empty()) {
     token = NewIdentity(c, now);
-    if (token.empty()) return;
-  } else if (!IsToken(token)) {
+    if (token.Empty()) return;
+  } else if (auto presented = Token::FromHex(m.token); !presented || presented->Empty()) {
     return Drop(c.link, DisconnectCause::AuthenticationFailed, "malformed token", now);
-  } else if (!users_.count(token)) {
+  } else if (token = *presented; !users_.count(token)) {
     return Drop(c.link, DisconnectCause::AuthenticationTicketExpired,
                 "the identity has expired; connect afresh", now);
   }
@@ -528,15 +523,16 @@ void RoomServer::OnHello(Connection& c, const room::Hello& m, double now) {
   transport_.SetTimeout(c.link, static_cast<uint32_t>(c.timeoutMs));
   Log("link " + std::to_string(c.link) + " welcomed as " + c.userId + " (" + c.nickName + ") in " +
       c.region);
-  Send(c, room::Encode(room::Welcome{token, user.userId, c.region, now, config_.peerTimeoutMs}));
+  Send(c,
+       room::Encode(room::Welcome{token.Hex(), user.userId, c.region, now, config_.peerTimeoutMs}));
 }
 
-std::string RoomServer::NewIdentity(Connection& c, double now) {
+Token RoomServer::NewIdentity(Connection& c, double now) {
   if (!c.address.empty()) {
     auto& tokens = identitiesOf_[c.address];
     if (tokens.size() >= size_t(config_.maxIdentitiesPerAddress)) {
       auto unused = std::find_if(tokens.begin(), tokens.end(),
-                                 [&](const std::string& t) { return !users_[t].InUse(); });
+                                 [&](const Token& t) { return !users_[t].InUse(); });
       std::string limit = std::to_string(config_.maxIdentitiesPerAddress);
       if (unused == tokens.end()) {
         Bound("maxIdentitiesPerAddress", "link " + std::to_string(c.link) + " from " + c.address +
@@ -552,16 +548,24 @@ std::string RoomServer::NewIdentity(Connection& c, double now) {
       ForgetIdentity(users_.find(*unused));
     }
   }
-  std::string token = RandomHex(32);
+  Token token;
+  while (token.Empty() || users_.count(token)) {
+    for (size_t i = 0; i < token.bytes.size(); i += 8) {
+      uint64_t bits = rng_();
+      std::memcpy(token.bytes.data() + i, &bits, 8);
+    }
+  }
   User& user = users_[token];
-  user.userId = "u" + RandomHex(16);
+  // 15 characters: a user id is held by its connections, its identity and its actor
+  // without an allocation.
+  user.userId = "u" + RandomHex(14);
   user.address = c.address;
   user.lastSeen = now;
   if (!c.address.empty()) identitiesOf_[c.address].push_back(token);
   return token;
 }
 
-void RoomServer::MakeRoomForConnection(const std::string& token, double now) {
+void RoomServer::MakeRoomForConnection(const Token& token, double now) {
   std::vector<std::pair<uint32_t, room::LinkId>> older;  // generation, link
   for (const auto& [link, other] : connections_) {
     if (other.welcomed && other.token == token) older.emplace_back(other.generation, link);
@@ -722,7 +726,7 @@ void RoomServer::Drop(room::LinkId link, DisconnectCause cause, const std::strin
   Disconnect(link, cause, why, now);
 }
 
-void RoomServer::ActorGone(const std::string& token) {
+void RoomServer::ActorGone(const Token& token) {
   auto user = users_.find(token);
   if (user == users_.end()) return;
   user->second.actors--;

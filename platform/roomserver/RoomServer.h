@@ -66,7 +66,7 @@ class RoomServer : public RoomOutput {
   void SendTo(room::LinkId link, room::Channel channel, const room::Bytes& bytes) override;
   void Replaced(room::LinkId link) override;
   void BoundHit(const char* bound, const std::string& what) override;
-  void ActorGone(const std::string& token) override;
+  void ActorGone(const Token& token) override;
 
  private:
   struct Bucket {
@@ -82,7 +82,7 @@ class RoomServer : public RoomOutput {
     double lastHeard = 0;
     double timeoutMs = 0;
     bool welcomed = false;
-    std::string token;
+    Token token;
     std::string userId;
     std::string nickName;
     std::string region;
@@ -159,10 +159,10 @@ class RoomServer : public RoomOutput {
   bool AdmitSource(Connection& c, double now);
   void RememberCut(const std::string& address, double now);
   // A new identity for a Hello without a token; empty when its address holds its maximum.
-  std::string NewIdentity(Connection& c, double now);
-  std::map<std::string, User>::iterator ForgetIdentity(std::map<std::string, User>::iterator it);
+  Token NewIdentity(Connection& c, double now);
+  std::map<Token, User>::iterator ForgetIdentity(std::map<Token, User>::iterator it);
   // Closes the oldest connections of the user until another one fits.
-  void MakeRoomForConnection(const std::string& token, double now);
+  void MakeRoomForConnection(const Token& token, double now);
   // Closes the links whose messages the transport refused.
   void DropFailedSends(double now);
   // Time-outs of links, silence counted up to the last time the server had read all its
@@ -187,11 +187,11 @@ class RoomServer : public RoomOutput {
   Lobby lobby_;
   RoomPlacer* placer_ = nullptr;
   std::map<room::LinkId, Connection> connections_;
-  std::map<std::string, User> users_;                            // by secret token
-  std::map<std::string, std::deque<std::string>> identitiesOf_;  // tokens by address, oldest first
-  std::map<std::string, int> roomsOf_;                           // rooms by creator's token
-  std::map<std::string, Cut> cuts_;                              // by address
-  std::vector<std::pair<room::LinkId, size_t>> failedSends_;     // link, message bytes
+  std::map<Token, User> users_;                               // by secret token
+  std::map<std::string, std::vector<Token>> identitiesOf_;    // tokens by address, oldest first
+  std::map<Token, int> roomsOf_;                              // rooms by creator's token
+  std::map<std::string, Cut> cuts_;                           // by address
+  std::vector<std::pair<room::LinkId, size_t>> failedSends_;  // link, message bytes
   std::map<std::string, BoundLog> bounds_;
   room::TransportRefusals refusals_;  // as last reported
   std::mt19937_64 rng_;

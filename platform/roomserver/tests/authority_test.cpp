@@ -394,20 +394,25 @@ TEST_F(Authority, IdentityAndHello) {
   ASSERT_TRUE(RunUntil([&] { return a.heard.Has("disconnected AuthenticationTicketExpired"); }));
   EXPECT_EQ(static_cast<int>(a.client.LastCause()), 11);
 
-  auto forger = net.CreateClient("forger");  // speaks raw messages, no client on it
-  LinkId link = forger->Connect("sim://eu");
-  RunFor(0.1);
-  forger->Send(link, Channel::Reliable,
-               Encode(Hello{ProtocolVersion, "egress", "1", "eu", "f", "not-a-token"}));
-  RunFor(0.1);
-  bool refused = false;
-  while (auto e = forger->Poll()) {
-    Decoded d = Decode(e->data);
-    if (auto* bye = std::get_if<room::Disconnect>(&d.message)) {
-      refused = bye->cause == DisconnectCause::AuthenticationFailed;
+  // Not 32 lowercase hex digits, or the token of no one (all zeros: the server's "none").
+  for (const std::string& token : {std::string("not-a-token"), std::string(31, 'a'),
+                                   std::string(32, 'A'), std::string(32, '0')}) {
+    SCOPED_TRACE(token);
+    auto forger = net.CreateClient("forger");  // speaks raw messages, no client on it
+    LinkId link = forger->Connect("sim://eu");
+    RunFor(0.1);
+    forger->Send(link, Channel::Reliable,
+                 Encode(Hello{ProtocolVersion, "egress", "1", "eu", "f", token}));
+    RunFor(0.1);
+    bool refused = false;
+    while (auto e = forger->Poll()) {
+      Decoded d = Decode(e->data);
+      if (auto* bye = std::get_if<room::Disconnect>(&d.message)) {
+        refused = bye->cause == DisconnectCause::AuthenticationFailed;
+      }
     }
+    EXPECT_TRUE(refused);
   }
-  EXPECT_TRUE(refused);
 
   auto mute = net.CreateClient("mute");
   mute->Connect("sim://eu");
