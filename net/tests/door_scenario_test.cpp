@@ -3,6 +3,7 @@
 // not send.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/GameManager.h"
@@ -11,6 +12,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/App.h"
 #include "platform/nav/NavMeshGate.h"
+#include "platform/nav/NavigationWorld.h"
 #include "world/DoorHandler.h"
 #include "world/DoorsController.h"
 #include "world/DrawerHandler.h"
@@ -308,6 +310,47 @@ TEST_F(DoorScenario, TheGateUnderADoorFollowsItsLockAndItsSwing) {
   Tap(a, 3);
   game.RunFor(1.0);
   EXPECT_EQ(state(), nav::NavGateState::Open);
+}
+
+// The shipped Tutorial: the red room's only way in is the red door. Until somebody has the
+// red key no path leads into it; then one does, through the shut door that a monster
+// would open as it came.
+TEST(ShippedDoors, ALockedDoorBlocksTheNavPathAndAnUnlockedOneDoesNot) {
+  namespace fs = std::filesystem;
+  GameScenario game;
+  fs::copy(fs::path(EGRESS_SOURCE_DIR) / "levels", game.Dir().path() / "levels",
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  GameScenario::Device& d = game.AddDevice("a");
+  {
+    App::Scope scope(*d.app);
+    ASSERT_TRUE(d.app->scenes().LoadScene("Tutorial"));
+    ASSERT_TRUE(d.Room().ConnectUsingSettings());
+  }
+  ASSERT_TRUE(game.RunUntil([&] { return d.Room().IsConnected(); }));
+  d.Room().JoinOrCreateRoom("tutorial", {});
+  ASSERT_TRUE(game.RunUntil([&] { return d.Room().InRoom(); }));
+  auto& nav = d.app->Service<nav::NavigationWorld>();
+  game.RunFor(0.2);
+  ASSERT_GT(nav.GateCount(), 0);
+  Vector3 start = d.app->Find("Areas/SpawnArea_1")->transform().position();
+  Vector3 fuse = d.app->Find("Marks/Fuse")->transform().position();
+  auto reaches = [&] {
+    nav::NavMeshPath path;
+    nav.CalculatePath({start.x, 0, start.z}, {fuse.x, 0, fuse.z}, path);
+    return path.status == nav::NavMeshPathStatus::PathComplete;
+  };
+  EXPECT_FALSE(reaches()) << "the red door is locked";
+  int red = -1;
+  for (int g = 0; g < nav.GateCount(); ++g)
+    if (nav.Gate(g) && nav.Gate(g)->gameObject().name() == "Door_Red") red = g;
+  ASSERT_GE(red, 0);
+  EXPECT_GT(nav.GatePolygonCount(red), 0);
+  {
+    App::Scope scope(*d.app);
+    core::GameManager::Instance()->SetPropertyBool(true, "RedKey");
+  }
+  game.RunFor(0.5);
+  EXPECT_TRUE(reaches()) << "the red key is taken";
 }
 
 // Events no peer may send, or that name nothing here: ignored with a line that says why.

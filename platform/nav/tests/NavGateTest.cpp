@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/nav/NavMeshGate.h"
 #include "platform/nav/NavigationWorld.h"
+#include "platform/nav/tests/NavTestSupport.h"
 
 namespace egress::nav::testing {
 namespace {
@@ -41,6 +44,26 @@ TEST_F(NavGateTest, ABlockedGateShutsThePathAndOpensItAgainWithoutARebuild) {
   world.SetGateState(gate, NavGateState::Open);
   EXPECT_EQ(Across(), NavMeshPathStatus::PathComplete);
   EXPECT_EQ(world.PolygonCount(), polygons);
+}
+
+// An agent on its way through the doorway when the door is locked stops short of it, and
+// walks on through once it is unlocked.
+TEST_F(NavGateTest, AnAgentStopsAtABlockedGateAndGoesOnWhenItOpens) {
+  NavMeshAgent* agent = SpawnAgent(app, {-4, 0, 0});
+  ASSERT_TRUE(agent->SetDestination({4, 0, 0}));
+  app.Step(1.0 / 60);
+  world.SetGateState(gate, NavGateState::Blocked);
+  float farthest = -10;
+  for (int frame = 0; frame < 5 * 60; ++frame) {
+    app.Step(1.0 / 60);
+    farthest = std::max(farthest, agent->transform().position().x);
+  }
+  EXPECT_LT(farthest, 0.0f) << "it never crossed the locked doorway";
+  world.SetGateState(gate, NavGateState::Closed);
+  ASSERT_TRUE(agent->SetDestination({4, 0, 0}));
+  for (int frame = 0; frame < 10 * 60 && agent->transform().position().x < 3.5f; ++frame)
+    app.Step(1.0 / 60);
+  EXPECT_GT(agent->transform().position().x, 3.5f) << "through the unlocked one";
 }
 
 TEST_F(NavGateTest, GateAlongNamesTheGateALegOfAPathCrosses) {
