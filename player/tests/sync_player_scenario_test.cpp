@@ -3,103 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
-
-#include "core/GameManager.h"
-#include "core/LevelTable.h"
-#include "net/ConnectionHandler.h"
-#include "net/tests/GameScenario.h"
-#include "net/tests/GameStartLevel.h"
-#include "platform/character/CharacterEvents.h"
 #include "platform/character/PositionRestriction.h"
 #include "platform/physics/BoxCollider.h"
-#include "platform/render/Renderer.h"
-#include "platform/room/NetworkView.h"
-#include "platform/ui/Text.h"
-#include "player/SyncPlayer.h"
-#include "world/HideHandler.h"
-#include "world/ReferenceHolder.h"
+#include "platform/ui/RichText.h"
+#include "player/tests/PlayerScenario.h"
 
 namespace egress::player::testing {
 namespace {
 
-using net::testing::GameScenario;
-
-class SyncPlayerScenario : public ::testing::Test {
- protected:
-  std::unique_ptr<GameScenario> game;
-  // Deaths and respawns of each device's copy of each avatar: "a:a" is a's own copy.
-  std::map<std::string, int> deaths, respawns;
-
-  void Start(double latency = 0) {
-    game = std::make_unique<GameScenario>(latency);
-    namespace fs = std::filesystem;
-    fs::copy(fs::path(EGRESS_SOURCE_DIR) / "levels", game->Dir().path() / "levels",
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    game->Dir().Write("levels/StartMenu.json", net::testing::StartMenu);
-  }
-  GameScenario::Device& Join(const std::string& name) {
-    GameScenario::Device& d = game->AddDevice(name);
-    App::Scope scope(*d.app);
-    EXPECT_TRUE(d.app->scenes().LoadScene("StartMenu"));
-    d.app->Find("Menu/JoinName")->GetComponent<ui::Text>()->text = "hide-and-seek";
-    auto& menu = *d.app->FindObjectOfType<net::ConnectionHandler>();
-    menu.InitConnection(false, name);
-    menu.SetMap(core::LevelTable::Of(*d.app).LevelNumberOf("Level0", 0));
-    menu.JoinPrivateRoom();
-    EXPECT_TRUE(game->RunUntil([&] { return Own(d) != nullptr; }, 20)) << name;
-    game->RunFor(0.5);  // the avatar's start routine and the others' copies
-    return d;
-  }
-  // The device's own avatar, once it is in the level.
-  static SyncPlayer* Own(GameScenario::Device& d) {
-    App::Scope scope(*d.app);
-    auto* gm = core::GameManager::Instance();
-    auto* holder = gm ? gm->ReferenceHolder.Get() : nullptr;
-    if (!d.Room().InRoom() || holder == nullptr || !holder->character) return nullptr;
-    return holder->character->GetComponent<SyncPlayer>();
-  }
-  // The device's copy of the avatar of `owner`.
-  static SyncPlayer* CopyOf(GameScenario::Device& d, GameScenario::Device& owner) {
-    int32_t view = Own(owner)->pv->ViewId();
-    room::NetworkView* found = d.Room().FindView(view);
-    return found ? found->GetComponent<SyncPlayer>() : nullptr;
-  }
-  // Counts the kit's deaths and respawns of every copy of every avatar from now on.
-  void Watch() {
-    for (size_t i = 0; i < game->Count(); ++i)
-      for (size_t j = 0; j < game->Count(); ++j) {
-        SyncPlayer* copy = CopyOf((*game)[i], (*game)[j]);
-        ASSERT_NE(copy, nullptr);
-        std::string key = (*game)[i].name + ":" + (*game)[j].name;
-        character::CharacterEvents::Register(
-            copy->gameObject(), character::events::OnDeath,
-            [this, key](Vector3, Vector3, GameObject*) { ++deaths[key]; });
-        character::CharacterEvents::Register(copy->gameObject(), character::events::OnRespawn,
-                                             [this, key](Vector3, Quaternion) { ++respawns[key]; });
-      }
-  }
-  static int RespawnTimes(GameScenario::Device& d) {
-    return core::GameManager::Instance(*d.app)->RespawnTimes;
-  }
-  static size_t LogCount(GameScenario::Device& d, const std::string& fragment) {
-    size_t n = 0;
-    for (const auto& line : d.app->log().Captured())
-      if (line.find(fragment) != std::string::npos) ++n;
-    return n;
-  }
-  static world::HideHandler& Spot(GameScenario::Device& d, const std::string& path) {
-    GameObject* spot = d.app->Find(path);
-    EXPECT_NE(spot, nullptr) << path;
-    return *spot->GetComponent<world::HideHandler>();
-  }
-  static bool Hidden(SyncPlayer& copy) {
-    for (Renderer* r : copy.gameObject().GetComponentsInChildren<Renderer>(true))
-      if (r->enabled()) return false;
-    return true;
-  }
-};
+using SyncPlayerScenario = PlayerScenario;
 
 TEST_F(SyncPlayerScenario, OneContactSeenOnTwoPeersGivesOneDeathAndOneRespawn) {
   Start(0.05);
@@ -131,6 +43,70 @@ TEST_F(SyncPlayerScenario, OneContactSeenOnTwoPeersGivesOneDeathAndOneRespawn) {
   EXPECT_FALSE(mine->gotHit);
   EXPECT_FALSE(theirs->gotHit);
   EXPECT_TRUE(mine->canInput);
+}
+
+// In "Level!" a caught player goes back to the menu instead of respawning; the others
+// still see the caught state.
+TEST_F(SyncPlayerScenario, CaughtInLevelBangThePlayerLeavesTheRoomInsteadOfRespawning) {
+  Start();
+  GameScenario::Device& a = Join("a", "Level!");
+  GameScenario::Device& b = Join("b", "Level!");
+  Watch();
+  SyncPlayer* theirs = CopyOf(b, a);
+  {
+    App::Scope scope(*a.app);
+    Own(a)->TakeDamage(41);
+  }
+  game->RunFor(0.5);
+  EXPECT_TRUE(theirs->gotHit);
+  EXPECT_EQ(LogCount(a, "Death line"), 0u);
+  game->RunFor(3.0);
+  EXPECT_FALSE(a.Room().InRoom()) << "left the room for the menu";
+  EXPECT_EQ(respawns["b:a"], 0);
+  EXPECT_EQ(RespawnTimes(a), 0);
+}
+
+// The death line names the player as typed: a name cannot colour or close the line.
+TEST_F(SyncPlayerScenario, TheDeathLineShowsTheNicknameAsTyped) {
+  Start();
+  GameScenario::Device& a = Join("<color=#00FF00>x</color>");
+  {
+    App::Scope scope(*a.app);
+    Own(a)->TakeDamage(41);
+  }
+  game->RunFor(0.5);
+  std::string literal = ui::LiteralText("<color=#00FF00>x</color>");
+  ASSERT_NE(literal, "<color=#00FF00>x</color>");
+  EXPECT_EQ(LogCount(a, "Death line: " + literal + " was caught."), 1u);
+}
+
+// In the Ghost mode the player is hidden from enemies all the time; trap pins still land.
+TEST_F(SyncPlayerScenario, AGhostIsNeverCaughtButStillPinned) {
+  Start();
+  GameScenario::Device& ghost = Join("ghost");
+  core::GameManager::Instance(*ghost.app)->ghostMode = true;  // the Ghost mode's preset
+  SyncPlayer* mine = Own(ghost);
+  Vector3 before = mine->transform().position();
+  {
+    App::Scope scope(*ghost.app);
+    mine->Hide(Spot(ghost, "Hide/Locker_1").GetHidePos());
+  }
+  game->RunFor(0.5);
+  {
+    App::Scope scope(*ghost.app);
+    mine->UnHide(before);
+  }
+  game->RunFor(0.5);
+  EXPECT_TRUE(mine->isHiding) << "a ghost stays hidden after an unhide";
+  {
+    App::Scope scope(*ghost.app);
+    mine->TakeDamage(41);
+    mine->TrapDamage();
+  }
+  game->RunFor(0.5);
+  EXPECT_FALSE(mine->gotHit);
+  EXPECT_EQ(mine->trapDmgCount, 1);
+  EXPECT_FALSE(mine->canInput) << "pinned";
 }
 
 TEST_F(SyncPlayerScenario, TheThirdTrapHitKillsAndTheRespawnStaysAtTheSpawnPoint) {

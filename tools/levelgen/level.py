@@ -18,6 +18,7 @@ from plan import AGENT_H, DOOR_H, FLOOR_T, WALL_T
 from sceneio import Obj, scene_text
 from space import WALL_GAP, Space, box_rect, yaw_facing
 from templates import HUD, HUD_INSTANCE, hud_path
+from traps import make_traps
 
 AREA_H = 1.0      # spawn and waiting areas: boxes from 0.1 m to 1.1 m above the floor
 AREA_Y = 0.6
@@ -29,7 +30,7 @@ QUEUE_VIEW_ID = 1
 # order of the marks. Stones, coins, ammunition, medical kits and batteries are each
 # device's own and carry none.
 NETWORKED_ITEMS = ("Key_Red", "Key_Blue", "Key_Green", "Key_Iron", "IdCard", "Fuse",
-                   "WoodenPlanks", "Kitty", "Pistol", "AssaultRifle", "Shotgun")
+                   "WoodenPlanks", "Kitty", "Pistol", "AssaultRifle", "Shotgun", "JawTrap")
 FIRST_ITEM_VIEW_ID = 2
 HIDE_INSET = 0.05  # the hide volume's faces lie this far inside the hiding furniture
 LAST_SCENE_VIEW_ID = 999
@@ -442,6 +443,7 @@ class Level:
     def scene(self):
         leveltable.check(self)
         make_items(self)
+        make_traps(self)
         self._item_views()
         self._geometry()
         self._lamps()

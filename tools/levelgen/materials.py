@@ -118,6 +118,7 @@ SHARED = {
     "Battery": lit("#2E7A3A"),
     "Coin": glow("#FFD040", 1.0),
     "Stone": lit("#7A7670"),
+    "JawTrap": lit("#5A5650"),
     "PlayerSkin": lit("#D8A27A"),
     "PlayerClothes": lit("#3A4A6A"),
     "GrannyClothes": lit("#8A6A8A"),
