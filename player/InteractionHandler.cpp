@@ -14,8 +14,11 @@
 #include "platform/room/RoomService.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
+#include "player/InGameMenuHandler.h"
+#include "player/SyncPlayer.h"
 #include "world/DoorHandler.h"
 #include "world/DrawerHandler.h"
+#include "world/HideHandler.h"
 #include "world/PickUpItem.h"
 #include "world/ReferenceHolder.h"
 
@@ -36,19 +39,19 @@ constexpr std::array<std::string_view, 5> UnsearchedLayers = {
 // Coins in one pick-up: 20 to 29.
 constexpr int FewestCoins = 20, MostCoinsPastOne = 30;
 
-// The player-side lock of each door kind (DoorHandler::DoorType): the room flag that opens
-// it and the help text while it is shut; a kind without a flag never opens.
+// The help text of each door kind a player finds locked: a coloured door until somebody
+// has its key (the door's own key flag), a Closed door always.
 struct Lock {
-  int doorType;
-  const char* key;  // null: always locked
+  world::DoorHandler::DoorType kind;
   const char* help;
 };
+using Door = world::DoorHandler::DoorType;
 constexpr Lock Locks[] = {
-    {1, "RedKey", "No one has picked up the Red Key yet"},
-    {2, "BlueKey", "No one has picked up the Blue Key yet"},
-    {3, "GreenKey", "No one has picked up the Green Key yet"},
-    {4, "IronKey", "No one has picked up the Gate Key yet"},
-    {5, nullptr, "This door is currently Locked"},
+    {Door::RedDoor, "No one has picked up the Red Key yet"},
+    {Door::BlueDoor, "No one has picked up the Blue Key yet"},
+    {Door::GreenDoor, "No one has picked up the Green Key yet"},
+    {Door::IronDoor, "No one has picked up the Gate Key yet"},
+    {Door::Closed, "This door is currently Locked"},
 };
 
 // What must all be true before the way out opens.
@@ -63,6 +66,7 @@ std::string Yellowed(std::string_view what) {
 const InteractionHandler::TagRule InteractionHandler::Rules[] = {
     {DoorTag, &InteractionHandler::DoorRule},
     {"Drawer", &InteractionHandler::DrawerRule},
+    {"Hide", &InteractionHandler::HideRule},
     {"Interactable", &InteractionHandler::InteractableRule},
     {"Stone", &InteractionHandler::StoneRule},
     {"Coin", &InteractionHandler::CoinRule},
@@ -102,6 +106,8 @@ void InteractionHandler::AcceptFromOwner(const std::string& method,
 
 void InteractionHandler::Start() {
   referenceHolder = Registry();
+  syncPlayer = GetComponent<SyncPlayer>();
+  inGameMenuHandler = GetComponent<InGameMenuHandler>();
   searchMask = ~LayerMask::GetMask({UnsearchedLayers[0], UnsearchedLayers[1], UnsearchedLayers[2],
                                     UnsearchedLayers[3], UnsearchedLayers[4]});
   if (!IsMine()) return;
@@ -132,8 +138,9 @@ bool InteractionHandler::IsMine() const {
   return view_ == nullptr || view_->IsMine();
 }
 
+// Dead or pinned by a trap, a player cannot act.
 bool InteractionHandler::CanAct() const {
-  return IsMine();
+  return IsMine() && syncPlayer && syncPlayer->canInput;
 }
 
 world::ReferenceHolder* InteractionHandler::Registry() {
@@ -166,20 +173,6 @@ void InteractionHandler::HandleInteraction(const physics::RaycastHit& hit) {
   }
 }
 
-// A locked door plays its locked sound here only; any other door opens or shuts for all.
-void InteractionHandler::DoorRule(GameObject& hit) {
-  auto* door = hit.GetComponent<world::DoorHandler>();
-  if (door == nullptr) return;
-  if (IsDoorLocked(static_cast<int>(door->GetDoorType())))
-    door->PlayLockedSound();
-  else
-    door->OpenDoorEvent(false);
-}
-
-void InteractionHandler::DrawerRule(GameObject& hit) {
-  if (auto* drawer = hit.GetComponent<world::DrawerHandler>()) drawer->OpenDrawerEvent();
-}
-
 void InteractionHandler::KeyRule(GameObject& hit) {
   auto* item = hit.GetComponent<PickUpItem>();
   if (item == nullptr) return;
@@ -210,6 +203,8 @@ void InteractionHandler::InteractableRule(GameObject& hit) {
       return TakePlanks(*item);
     case Kind::Battery:
       return TakeBattery(*item);
+    case Kind::MedKit:
+      return TakeMedKit(*item);
     default:
       return PlayPickUpSound();
   }
@@ -227,6 +222,93 @@ void InteractionHandler::TakeBattery(PickUpItem& battery) {
   PlayPickUpSound();
   battery.DeSpawn();
   Note("You picked up " + Yellowed("Battery"));
+}
+
+// A locked door only rattles; an unlocked one opens when closed and closes when open.
+void InteractionHandler::DoorRule(GameObject& hit) {
+  auto* door = hit.GetComponentInParent<world::DoorHandler>();
+  if (door == nullptr) return;
+  if (IsDoorLocked(static_cast<int>(door->doorType)))
+    door->PlayLockedSound();
+  else
+    door->OpenDoorEvent(false);
+}
+
+void InteractionHandler::DrawerRule(GameObject& hit) {
+  if (auto* drawer = hit.GetComponentInParent<world::DrawerHandler>()) drawer->OpenDrawerEvent();
+}
+
+// At full health the kit stays where it is, and no sound says it was taken.
+void InteractionHandler::TakeMedKit(PickUpItem& kit) {
+  if (syncPlayer->trapDmgCount <= 0) return Note("You have full health");
+  syncPlayer->trapDmgCount = 0;
+  kit.DeSpawn();
+  Note("You picked up " + Yellowed("MedKit"));
+  PlayPickUpSound();
+}
+
+void InteractionHandler::HideRule(GameObject& hit) {
+  auto* spot = hit.GetComponent<world::HideHandler>();
+  if (spot == nullptr) return;
+  if (syncPlayer->isHiding) {
+    // Only a ghost moves from one spot to another.
+    if (core::GameManager::Instance(app())->ghostMode && canHide) GoInto(*spot);
+    return;
+  }
+  if (!canHide) return Note("You can not hide again immediately");
+  GoInto(*spot);
+}
+
+void InteractionHandler::GoInto(world::HideHandler& spot) {
+  exitPos = transform().position();
+  syncPlayer->Hide(spot.GetHidePos());
+  if (inGameMenuHandler) inGameMenuHandler->DisplayHideMenu();
+  // A time limit still running from an earlier spot would end this one early.
+  StopRoutine(hideCountDown_);
+  hideCountDown_ = StartRoutine(HideCountDown(HideSeconds));
+}
+
+Routine InteractionHandler::HideCountDown(int seconds) {
+  canHide = false;
+  ShowHelpBox(true);
+  co_await EndOfFrame();
+  for (int counter = seconds;;) {
+    if (counter <= 0) {
+      ShowHelpBox(false);
+      if (!canHide) EndHiding();
+      co_await WaitSeconds(HideAgainSeconds);
+      canHide = true;
+      co_return;
+    }
+    if (world::ReferenceHolder* r = Registry(); r && r->helpMsgTxt)
+      r->helpMsgTxt->text = "Exiting in " + std::to_string(counter);
+    co_await WaitSeconds(1);
+    counter = syncPlayer && syncPlayer->isHiding ? counter - 1 : -1;
+  }
+}
+
+void InteractionHandler::StopHiding() {
+  StopRoutine(hideCountDown_);
+  EndHiding();
+}
+
+void InteractionHandler::EndHiding() {
+  canHide = true;
+  if (inGameMenuHandler) inGameMenuHandler->HideHideMenu();
+  ShowHelpBox(false);
+  if (syncPlayer) syncPlayer->UnHide(exitPos);
+}
+
+// The help text's own box (its parent), shared by help messages and the hiding countdown.
+GameObject* InteractionHandler::HelpBox() {
+  world::ReferenceHolder* registry = Registry();
+  if (registry == nullptr || !registry->helpMsgTxt) return nullptr;
+  Transform* box = registry->helpMsgTxt->transform().parent();
+  return box ? &box->gameObject() : &registry->helpMsgTxt->gameObject();
+}
+
+void InteractionHandler::ShowHelpBox(bool show) {
+  if (GameObject* box = HelpBox()) box->SetActive(show);
 }
 
 void InteractionHandler::StoneRule(GameObject& hit) {
@@ -247,8 +329,9 @@ void InteractionHandler::CoinRule(GameObject& hit) {
 
 bool InteractionHandler::IsDoorLocked(int doorType) {
   for (const Lock& lock : Locks) {
-    if (lock.doorType != doorType) continue;
-    if (lock.key != nullptr && core::GameManager::Instance(app())->GetRoomPropertyBool(lock.key))
+    if (static_cast<int>(lock.kind) != doorType) continue;
+    std::string_view key = world::DoorHandler::KeyOf(lock.kind);
+    if (!key.empty() && core::GameManager::Instance(app())->GetRoomPropertyBool(std::string(key)))
       return false;
     ShowHelpMsg(lock.help);
     return true;
@@ -262,15 +345,12 @@ void InteractionHandler::ShowHelpMsg(const std::string& message) {
 
 // A later message replaces the text; the box goes when the earliest message's time is up.
 Routine InteractionHandler::HelpMessage(std::string message) {
-  world::ReferenceHolder* registry = Registry();
-  if (registry == nullptr || !registry->helpMsgTxt) co_return;
-  Ref<ui::Text> text = registry->helpMsgTxt;
-  Transform* box = text->transform().parent();
-  Ref<GameObject> boxObject = box ? &box->gameObject() : &text->gameObject();
-  boxObject->SetActive(true);
-  text->text = message;
+  Ref<GameObject> box = HelpBox();
+  if (!box) co_return;
+  box->SetActive(true);
+  Registry()->helpMsgTxt->text = message;
   co_await WaitSeconds(HelpSeconds);
-  if (boxObject) boxObject->SetActive(false);
+  if (box) box->SetActive(false);
 }
 
 void InteractionHandler::CheckEscapeCondition() {

@@ -22,11 +22,15 @@ namespace egress::room {
 class NetworkView;
 }
 namespace egress::world {
+class HideHandler;
 class PickUpItem;
 class ReferenceHolder;
 }  // namespace egress::world
 
 namespace egress::player {
+
+class InGameMenuHandler;
+class SyncPlayer;
 
 // The local player's hands: a tap casts a short ray from the main camera, and the tag of
 // what it hits (for items also their kind) says what happens: a door or a drawer is
@@ -39,6 +43,8 @@ class InteractionHandler : public room::RoomCallbackComponent {
  public:
   static constexpr float TapRange = 3.0f;  // metres
   static constexpr double HelpSeconds = 2.0;
+  static constexpr int HideSeconds = 15;
+  static constexpr double HideAgainSeconds = 5.0;
   static constexpr const char* DoorTag = "Door";
   static constexpr const char* CollectableTag = "Collectable";
   static constexpr const char* KeyTag = "Key";
@@ -50,6 +56,8 @@ class InteractionHandler : public room::RoomCallbackComponent {
   LayerMask searchMask;  // computed when the component starts
   std::string pickUpSound;
   Ref<world::ReferenceHolder> referenceHolder;
+  Ref<SyncPlayer> syncPlayer;
+  Ref<InGameMenuHandler> inGameMenuHandler;
   Ref<Camera> camera;  // the owner's main camera
 
   void HandleFingerTap(const input::Finger& finger);
@@ -59,6 +67,10 @@ class InteractionHandler : public room::RoomCallbackComponent {
   bool IsDoorLocked(int doorType);
   // The message in the help box for 2 s.
   void ShowHelpMsg(const std::string& message);
+  // The hiding time limit: "Exiting in " 15 down to 1, then out of the spot.
+  Routine HideCountDown(int seconds);
+  // Out of hiding now, where the player stood before, and the time limit ends with it.
+  void StopHiding();
   // Announces "You can escape now!" on every screen when the way out is ready.
   void CheckEscapeCondition();
 
@@ -92,6 +104,7 @@ class InteractionHandler : public room::RoomCallbackComponent {
 
   void DoorRule(GameObject& hit);
   void DrawerRule(GameObject& hit);
+  void HideRule(GameObject& hit);
   void KeyRule(GameObject& hit);
   void CollectableRule(GameObject& hit);
   void InteractableRule(GameObject& hit);
@@ -99,6 +112,11 @@ class InteractionHandler : public room::RoomCallbackComponent {
   void CoinRule(GameObject& hit);
   void TakePlanks(world::PickUpItem& planks);
   void TakeBattery(world::PickUpItem& battery);
+  void TakeMedKit(world::PickUpItem& kit);
+  void GoInto(world::HideHandler& spot);
+  void EndHiding();
+  GameObject* HelpBox();
+  void ShowHelpBox(bool show);
 
   bool CanAct() const;
   void PlayPickUpSound();
@@ -113,6 +131,7 @@ class InteractionHandler : public room::RoomCallbackComponent {
 
   room::NetworkView* view_ = nullptr;
   uint64_t tapToken_ = 0;
+  RoutineHandle hideCountDown_;
 };
 
 }  // namespace egress::player

@@ -8,9 +8,12 @@
 #include "core/GameManager.h"
 #include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/character/CameraController.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
@@ -18,7 +21,10 @@
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
 #include "player/InteractionHandler.h"
+#include "player/SyncPlayer.h"
 #include "world/AvatarTeleport.h"
+#include "world/DoorHandler.h"
+#include "world/DrawerHandler.h"
 #include "world/KeyType.h"
 #include "world/ReferenceHolder.h"
 
@@ -219,6 +225,135 @@ TEST_F(Interaction, AnAvatarSpeaksOnlyForItsOwnerAndOnlyItsNameIsMarkup) {
   game.RunFor(0.5);
   EXPECT_EQ(Count("b", name + ui::LiteralText(" took <b>all</b>")), 1u);
   EXPECT_EQ(Count("b", "You can escape now!"), 0u);
+}
+
+// A player who cannot act (dead, pinned by a trap) taps in vain, whatever the row; the same
+// taps work once the player can act again.
+TEST_F(Interaction, NoRowActsOnATapWhilePlayerCannotAct) {
+  Device& a = Join("a");
+  game.RunFor(0.5);
+  auto* gm = core::GameManager::Instance(*a.app);
+  struct Row {
+    const char* target;
+    std::function<bool()> done;  // the tap's effect is there
+  };
+  int stonesBefore = gm->junkNo;
+  const Row rows[] = {
+      {"Marks/CrowBar", [&] { return RoomFlag(a, "CrowBar"); }},
+      {"Marks/WoodenPlanks_2", [&] { return !Present(a, "Marks/WoodenPlanks_2"); }},
+      {"Marks/StonePile_1", [&] { return gm->junkNo > stonesBefore; }},
+      {"Marks/Coin_1", [&] { return !Present(a, "Marks/Coin_1"); }},
+      {"Hide/Crevice_1", [&] { return Hands(a).GetComponent<SyncPlayer>()->isHiding; }},
+  };
+  SyncPlayer& sync = *Hands(a).GetComponent<SyncPlayer>();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.target);
+    sync.canInput = false;
+    Tap(a, row.target);
+    EXPECT_FALSE(row.done());
+    sync.canInput = true;
+    Tap(a, row.target);
+    EXPECT_TRUE(row.done());
+    game.RunFor(2.5);  // the help box goes
+  }
+}
+
+// The hiding time limit: "Exiting in " 15 down to 1, then out where the player stood. A
+// player who leaves and hides again within a second keeps the whole 15 s of the new spot.
+TEST_F(Interaction, HidingLastsFifteenSecondsFromTheLatestSpot) {
+  Device& a = Join("a");
+  Device& b = Join("b");
+  game.RunFor(0.5);
+  InteractionHandler& hands = Hands(a);
+  SyncPlayer& sync = *hands.GetComponent<SyncPlayer>();
+  ASSERT_TRUE(TouchDown(a, "Hide/Crevice_1"));
+  Vector3 stood = Registry(a)->character->transform().position();
+  game.Step();
+  Lift(a);
+  game.RunFor(0.5);
+  ASSERT_TRUE(sync.isHiding);
+  EXPECT_EQ(HelpShown(a), "Exiting in 15");
+  game.RunFor(3);
+  EXPECT_EQ(HelpShown(a), "Exiting in 12");
+  {
+    App::Scope scope(*a.app);
+    hands.StopHiding();
+  }
+  game.RunFor(0.25);  // the avatar settles out of the spot
+  EXPECT_FALSE(sync.isHiding);
+  EXPECT_LT((Registry(a)->character->transform().position() - stood).Magnitude(), 0.05f)
+      << "out where the player stood";
+  // Into the next spot before the first spot's time limit ticks again.
+  ASSERT_TRUE(TouchDown(a, "Hide/Crevice_2"));
+  stood = Registry(a)->character->transform().position();
+  game.Step();
+  Lift(a);
+  game.Step();
+  ASSERT_TRUE(sync.isHiding);
+  game.RunFor(13);
+  EXPECT_TRUE(sync.isHiding) << "the first spot's time limit must not end the second";
+  EXPECT_TRUE(HelpShown(a).starts_with("Exiting in ")) << HelpShown(a);
+  ASSERT_TRUE(game.RunUntil([&] { return !sync.isHiding; }, 3));
+  EXPECT_EQ(HelpShown(a), "");
+  EXPECT_LT((Registry(a)->character->transform().position() - stood).Magnitude(), 0.05f)
+      << "out where the player stood before the second spot";
+  (void)b;
+}
+
+// A door of a kind, or a drawer, put on a's device beside a way point of the level.
+template <class T>
+T& PutBeside(Device& d, const char* name, const char* tag, const char* wayPoint, Vector3 offset) {
+  App::Scope scope(*d.app);
+  GameObject* o = d.app->CreateObject(name);
+  o->set_tag(tag);
+  o->transform().set_position(d.app->Find(wayPoint)->transform().position() + offset);
+  auto* box = o->AddComponent<physics::BoxCollider>();
+  box->set_size({1.2f, 2.2f, 0.1f});
+  box->set_center({0, 1.1f, 0});
+  o->AddComponent<AudioSource>();
+  return *o->AddComponent<T>();
+}
+
+// A door locked for a player tells why and rattles until somebody has its key, then opens;
+// a Closed door never opens for a player; a drawer slides out.
+TEST_F(Interaction, DoorsOpenForAPlayerOnceTheirKeyIsTakenAndDrawersSlide) {
+  Device& a = Join("a");
+  game.RunFor(0.5);
+  auto& red =
+      PutBeside<world::DoorHandler>(a, "RedTestDoor", "Door", "WayPoints/WP_001", {0, 0, 0});
+  red.doorType = world::DoorHandler::DoorType::RedDoor;
+  red.doorLocked = "DoorLocked";
+  auto& shut =
+      PutBeside<world::DoorHandler>(a, "ShutTestDoor", "Door", "WayPoints/WP_002", {0, 0, 0});
+  shut.doorType = world::DoorHandler::DoorType::Closed;
+  auto& drawer =
+      PutBeside<world::DrawerHandler>(a, "TestDrawer", "Drawer", "WayPoints/WP_003", {0, 0, 0});
+  game.Step();
+  RecordingAudioBackend& heard = *a.app->Service<AudioSystem>().recorder();
+  heard.Clear();
+
+  Tap(a, "RedTestDoor");
+  EXPECT_EQ(HelpShown(a), "No one has picked up the Red Key yet");
+  EXPECT_FALSE(red.isOpen || red.isDoorOperating);
+  ASSERT_FALSE(heard.played.empty());
+  EXPECT_EQ(heard.played.back().clip, "DoorLocked");
+  {
+    App::Scope scope(*a.app);
+    core::GameManager::Instance()->SetPropertyBool(true, "RedKey");  // somebody has it
+  }
+  game.RunFor(2.5);
+  Tap(a, "RedTestDoor");
+  game.RunFor(1);
+  EXPECT_TRUE(red.isOpen);
+
+  Tap(a, "ShutTestDoor");
+  EXPECT_EQ(HelpShown(a), "This door is currently Locked");
+  game.RunFor(1);
+  EXPECT_FALSE(shut.isOpen);
+
+  Tap(a, "TestDrawer");
+  game.RunFor(1);
+  EXPECT_TRUE(drawer.isOpen);
 }
 
 }  // namespace
