@@ -4,7 +4,9 @@
 #  1. every #include between our own folders follows the table below: a unit may include
 #     itself, the units of its row and, through them, everything they may include;
 #  2. no game folder includes a transport, physics, navigation, window, encoding or storage
-#     library of its own: that is what platform/ is for.
+#     library of its own: that is what platform/ is for;
+#  3. nothing but the window client (client/) includes the window or OpenGL libraries:
+#     the game and platform/ stay headless.
 # Exits 1 and names every offending line (file, line, the edge). Usage:
 #   tools/check-layers.sh [ROOT]     (ROOT: the tree to check, the repository by default)
 set -u
@@ -58,12 +60,12 @@ net/tests                        world apps/egress-server/tests
 # Front ends.
 bots                             @game
 bots/tests                       apps/egress-server/tests
-client                           @game
+client                           @game bots
 apps/cli
 apps/egress-server               platform/roomserver platform/roomdirectory platform/remoteconfig
 apps/egress-levelcheck           @game apps/cli
 apps/egress-validate             apps/egress-levelcheck apps/cli
-apps/egress                      apps/egress-server apps/egress-validate bots apps/cli
+apps/egress                      apps/egress-server apps/egress-validate bots client apps/cli
 
 # Benchmarks and fuzzers, with the fixtures they build their worlds from.
 bench                            @platform platform/engine/tests platform/nav/tests
@@ -197,7 +199,7 @@ AWK
 order_status=$?
 
 game_folders=(core net world player enemies ui services bots)
-forbidden='#include[[:space:]]*[<"](bullet/|btBullet|LinearMath/|BulletCollision/|BulletDynamics/|Recast|Detour|recastnavigation/|enet/|SDL|GL/|msgpack|httplib|sqlite3|nlohmann/|CLI/|stb/|imgui)'
+forbidden='#include[[:space:]]*[<"](bullet/|btBullet|LinearMath/|BulletCollision/|BulletDynamics/|Recast|Detour|recastnavigation/|enet/|SDL|GL/|msgpack|httplib|sqlite3|nlohmann/|CLI/|stb/|imgui|epoxy/)'
 existing=()
 for f in "${game_folders[@]}"; do [ -d "$f" ] && existing+=("$f"); done
 library_status=0
@@ -211,4 +213,16 @@ if [ ${#existing[@]} -gt 0 ]; then
     echo "no library of the platform's in game code: ${existing[*]}"
   fi
 fi
-[ $order_status -eq 0 ] && [ $library_status -eq 0 ]
+window_libraries='#include[[:space:]]*[<"](SDL|GL/|epoxy/)'
+window_status=0
+others=()
+for f in platform "${game_folders[@]}" apps; do [ -d "$f" ] && others+=("$f"); done
+if [ ${#others[@]} -gt 0 ]; then
+  hits=$(grep -rnE "$window_libraries" "${others[@]}" --include='*.h' --include='*.cpp' || true)
+  if [ -n "$hits" ]; then
+    echo "only client/ may include the window and OpenGL libraries:"
+    echo "$hits"
+    window_status=1
+  fi
+fi
+[ $order_status -eq 0 ] && [ $library_status -eq 0 ] && [ $window_status -eq 0 ]

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "apps/cli/CommandLine.h"
+#include "apps/egress/LevelChoice.h"
 #include "apps/egress/SimReport.h"
 #include "core/LevelTable.h"
 #include "platform/engine/App.h"
@@ -25,61 +26,6 @@ std::string Seconds(double value) {
 volatile std::sig_atomic_t stopRequested = 0;
 void OnStop(int) {
   stopRequested = 1;
-}
-
-// "host:port" with a port in 1..65535.
-std::string CheckServerAddress(const std::string& address) {
-  size_t colon = address.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == address.size())
-    return "the server address must be HOST:PORT, not \"" + address + "\"";
-  const std::string port = address.substr(colon + 1);
-  if (port.find_first_not_of("0123456789") != std::string::npos || port.size() > 5 ||
-      std::stoi(port) < 1 || std::stoi(port) > 65535)
-    return "the port of \"" + address + "\" must be a number 1..65535";
-  return {};
-}
-
-// The level table of a levels folder (the default one when empty).
-core::LevelTable TableOf(const std::filesystem::path& levels) {
-  return core::LevelTable::Read((levels.empty() ? App::DefaultLevelsDirectory() : levels) /
-                                "levels.json");
-}
-
-const core::LevelTable& DefaultTable() {
-  static const core::LevelTable table = TableOf({});
-  return table;
-}
-
-// What a level number plays, for the help and the list: the last listed number stands
-// for every later one.
-std::string Plays(const core::LevelTable& table, const core::LevelNumber& n) {
-  if (n.unbuilt) return "no scene (the start menu has no button for it)";
-  bool last = &n == &table.levelNumbers().back();
-  return last && n.scene == table.otherLevelNumbers()
-             ? n.scene + " (and every number past " + std::to_string(n.number) + ")"
-             : n.scene;
-}
-
-std::string LevelList(const core::LevelTable& table) {
-  std::string text;
-  for (const core::LevelNumber& n : table.levelNumbers())
-    text += (text.empty() ? "" : ", ") + std::to_string(n.number) + " " + Plays(table, n);
-  return text.empty() ? "(no level table)" : text;
-}
-
-// A level number (0..1000), or a scene the level table names; -1 for neither.
-int LevelNumber(const core::LevelTable& table, const std::string& word) {
-  if (!word.empty() && word.size() <= 4 &&
-      word.find_first_not_of("0123456789") == std::string::npos)
-    return std::stoi(word) <= 1000 ? std::stoi(word) : -1;
-  return table.LevelNumberOf(word);
-}
-
-std::string CheckLevel(const std::string& word) {
-  if (LevelNumber(DefaultTable(), word) >= 0) return {};
-  return "\"" + word +
-         "\" is neither a level number (0..1000) nor a scene of the level table "
-         "(egress sim --list-levels)";
 }
 
 // What the menu's room-name field takes: 1 to 20 characters, not all blank.

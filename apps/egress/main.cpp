@@ -1,6 +1,6 @@
-// egress: the game's main executable for headless work: bots playing online games
-// against a room server (sim), the room server itself (server), the scene checker
-// (validate) and level pictures seen from above (map).
+// egress: the game's main executable: the game in a window (play), and for headless work
+// bots playing online games against a room server (sim), the room server itself (server),
+// the scene checker (validate) and level pictures seen from above (map).
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
@@ -11,6 +11,7 @@
 #include "apps/egress-server/ServerMain.h"
 #include "apps/egress-validate/ValidateMain.h"
 #include "apps/egress/MapCommand.h"
+#include "apps/egress/PlayCommand.h"
 #include "apps/egress/SimCommand.h"
 #include "platform/engine/Device.h"
 
@@ -33,7 +34,8 @@ int PassOn(const std::string& name, const std::vector<std::string>& rest,
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App cli{"egress: bots, the room server, the scene checker and level maps"};
+  CLI::App cli{
+      "egress: the game in a window, bots, the room server, the scene checker and level maps"};
   cli.require_subcommand(1);
   cli.set_version_flag("--version", "egress " + DeviceFacts{}.version);
   commands::SimArgs sim;
@@ -50,12 +52,14 @@ int main(int argc, char** argv) {
   }
   commands::MapArgs map;
   CLI::App* mapCommand = commands::AddMapCommand(cli, map);
+  commands::PlayArgs play;
+  CLI::App* playCommand = commands::AddPlayCommand(cli, play);
 
-  const std::vector<std::string> names{"sim", "server", "validate", "map"};
+  const std::vector<std::string> names{"sim", "server", "validate", "map", "play"};
   if (argc > 1 && argv[1][0] != '-' &&
       std::find(names.begin(), names.end(), argv[1]) == names.end()) {
     std::cerr << "egress: unknown command \"" << argv[1]
-              << "\"; the commands are sim, server, validate and map (--help)\n";
+              << "\"; the commands are play, sim, server, validate and map (--help)\n";
     return cli::UsageError;
   }
   if (std::optional<int> status = cli::Parse(cli, argc, argv)) return *status;
@@ -63,5 +67,6 @@ int main(int argc, char** argv) {
   if (server->parsed()) return PassOn("server", server->remaining(), server::ServerMain);
   if (validate->parsed()) return PassOn("validate", validate->remaining(), validate::ValidateMain);
   if (mapCommand->parsed()) return commands::RunMap(map);
+  if (playCommand->parsed()) return commands::RunPlay(play);
   return commands::RunSim(sim);
 }

@@ -50,7 +50,8 @@ def dialog(c, name, message, buttons, active=False):
 def start_menu():
     menu = Obj("Menu")
     handler = menu.child("ConnectionHandler")
-    for controller in ("StartMenuUiHandler", "MP_UIHandler", "LevelManager"):
+    start_handler = menu.child("StartMenuUiHandler")
+    for controller in ("MP_UIHandler", "LevelManager"):
         menu.child(controller)
     # A scene object, not on the GameManager that outlives the menu: each visit of the menu
     # starts the sequence again until a fetch has been applied.
@@ -62,9 +63,12 @@ def start_menu():
     modes = ui.group(start, "Modes", CENTER, (0, 60), (1500, 110))
     for k, mode in enumerate(MODES):
         x = (k + 0.5) / len(MODES)
-        ui.button(modes, mode, mode, ((x, 0.5), (x, 0.5)), size=(270, 100))
-    ui.text(start, "ModeDetailsTxt", "", CENTER, (0, -60), (1400, 80), 34)
-    ui.button(start, "StartButton", "Play offline", CENTER, (-250, -200), (420, 110))
+        b = ui.button(modes, mode, mode, ((x, 0.5), (x, 0.5)), size=(270, 100))
+        bind(b, call(start_handler, "StartMenuUiHandler.SetGameMode", int=k))
+    details = ui.text(start, "ModeDetailsTxt", "", CENTER, (0, -60), (1400, 80), 34)
+    start_handler.comp("StartMenuUiHandler", ModeDetailsTxt=details.at())
+    offline = ui.button(start, "StartButton", "Play offline", CENTER, (-250, -200), (420, 110))
+    bind(offline, call(start_handler, "StartMenuUiHandler.OnStartGameButtonPressed"))
     online = ui.button(start, "OnlineButton", "Play online", CENTER, (250, -200), (420, 110))
     row = ui.group(start, "Links", ((0.5, 0), (0.5, 0)), (0, 90), (1500, 90))
     for k, link in enumerate(("Share", "Rate", "Discord", "Twitter", "Privacy", "Quit")):

@@ -137,7 +137,8 @@ def avatar(name, clothes, hair=None):
     anchor = root.child("CameraAnchor", position=(0, 1.6, 0))
     anchor.child("FirePoint", position=(0.15, -0.1, 0.5))
     flash = anchor.child("Flashlight", position=(0.2, -0.15, 0.2))
-    flash.comp("Light", enabled=False, lightType="Spot", intensity=2.5, color="#FFF4DC",
+    # The lamp is on when the avatar arrives: the levels are dark.
+    flash.comp("Light", enabled=True, lightType="Spot", intensity=2.5, color="#FFF4DC",
                range=18, spotAngle=55, shadows=True)
     # The zones that travel with the player: junk appears inside the scanner's reach, and
     # things within the outliner's reach light up.

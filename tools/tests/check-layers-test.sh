@@ -77,5 +77,9 @@ for edge in "${game_back_edges[@]}"; do
 done
 run_case game-includes-transport-library 1 'core/Net.cpp:1:#include <enet/enet.h>' \
   'core/Net.cpp=#include <enet/enet.h>'
+run_case platform-includes-window-library 1 'platform/engine/Draw.cpp:1:#include <SDL.h>' \
+  'platform/engine/Draw.cpp=#include <SDL.h>'
+run_case client-includes-window-library 0 'layer order kept' \
+  'client/Window.cpp=#include <SDL.h>\n#include <epoxy/gl.h>\n#include "bots/Bot.h"'
 
 finish_cases

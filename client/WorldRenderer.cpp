@@ -1,0 +1,218 @@
+#include "client/WorldRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+
+namespace egress::client {
+
+namespace {
+
+const char* VertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aRow0;
+layout(location = 3) in vec4 aRow1;
+layout(location = 4) in vec4 aRow2;
+layout(location = 5) in vec4 aColor;
+layout(location = 6) in vec4 aEmission;
+layout(location = 7) in vec4 aLights;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec3 vEmission;
+flat out ivec4 vLights;
+void main() {
+  vLights = ivec4(aLights);
+  mat4 model = transpose(mat4(aRow0, aRow1, aRow2, vec4(0, 0, 0, 1)));
+  vec4 world = model * vec4(aPosition, 1.0);
+  // The box is not sheared: a face's normal is its axis, whatever the scale.
+  mat3 axes = mat3(model);
+  vNormal = aNormal.x * normalize(axes[0]) + aNormal.y * normalize(axes[1]) +
+            aNormal.z * normalize(axes[2]);
+  vWorld = world.xyz;
+  vColor = aColor;
+  vEmission = aEmission.rgb;
+  gl_Position = uViewProjection * world;
+}
+)";
+
+const char* FragmentShader = R"(#version 330 core
+const int MaxLights = 16;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec3 vEmission;
+flat in ivec4 vLights;  // the lamps of this box, -1 for none
+uniform vec3 uEye;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform vec4 uLightPosition[MaxLights];   // xyz, range
+uniform vec4 uLightColor[MaxLights];      // rgb times intensity
+uniform vec4 uLightDirection[MaxLights];  // xyz, cos of the cone's edge (< -1: point)
+uniform float uLightInner[MaxLights];     // cos of the cone's full-strength part
+uniform bool uFlat;                       // outlines: the colour as it is
+out vec4 fragColor;
+void main() {
+  if (uFlat) { fragColor = vec4(vColor.rgb, 1.0); return; }
+  vec3 n = normalize(vNormal);
+  vec3 light = uAmbient;
+  for (int k = 0; k < 4; ++k) {
+    int i = vLights[k];
+    if (i < 0) break;
+    vec3 toLight = uLightPosition[i].xyz - vWorld;
+    float d = length(toLight);
+    float x = d / uLightPosition[i].w;
+    if (x >= 1.0) continue;
+    vec3 l = toLight / max(d, 1e-4);
+    float falloff = (1.0 - x * x) * (1.0 - x * x) / (1.0 + 8.0 * x * x);
+    float cone = 1.0;
+    if (uLightDirection[i].w > -1.5)
+      cone = smoothstep(uLightDirection[i].w, uLightInner[i], dot(-l, uLightDirection[i].xyz));
+    light += uLightColor[i].rgb * max(dot(n, l), 0.0) * falloff * cone;
+  }
+  vec3 colour = vColor.rgb * light + vEmission;
+  float dist = length(vWorld - uEye);
+  float fog = exp(-pow(dist * uFogDensity, 2.0));
+  fragColor = vec4(mix(uFogColor, colour, fog), vColor.a);
+}
+)";
+
+// The unit cube: 36 vertices of position and normal, counter-clockwise seen from outside
+// in a right-handed frame.
+void CubeVertices(std::vector<float>& out) {
+  const float faces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  for (const auto& n : faces) {
+    // Two axes across the face, so that u x v = n.
+    float u[3], v[3];
+    if (n[0] != 0) {
+      u[0] = 0, u[1] = n[0], u[2] = 0;
+      v[0] = 0, v[1] = 0, v[2] = 1;
+    } else if (n[1] != 0) {
+      u[0] = 0, u[1] = 0, u[2] = n[1];
+      v[0] = 1, v[1] = 0, v[2] = 0;
+    } else {
+      u[0] = n[2], u[1] = 0, u[2] = 0;
+      v[0] = 0, v[1] = 1, v[2] = 0;
+    }
+    const float corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners) {
+      for (int k = 0; k < 3; ++k)
+        out.push_back(0.5f * n[k] + 0.5f * c[0] * u[k] + 0.5f * c[1] * v[k]);
+      for (int k = 0; k < 3; ++k)
+        out.push_back(n[k]);
+    }
+  }
+}
+
+}  // namespace
+
+WorldRenderer::~WorldRenderer() {
+  if (instances_) glDeleteBuffers(1, &instances_);
+  if (cube_) glDeleteBuffers(1, &cube_);
+  if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+bool WorldRenderer::Init(std::string& error) {
+  if (!lit_.Build(VertexShader, FragmentShader, error)) return false;
+  std::vector<float> cube;
+  CubeVertices(cube);
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &cube_);
+  glBindBuffer(GL_ARRAY_BUFFER, cube_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(cube.size() * sizeof(float)), cube.data(),
+               GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                        reinterpret_cast<void*>(3 * sizeof(float)));
+  glGenBuffers(1, &instances_);
+  glBindBuffer(GL_ARRAY_BUFFER, instances_);
+  for (GLuint i = 0; i < 6; ++i) {
+    glEnableVertexAttribArray(2 + i);
+    glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(BoxInstance),
+                          reinterpret_cast<void*>(i * 4 * sizeof(float)));
+    glVertexAttribDivisor(2 + i, 1);
+  }
+  glBindVertexArray(0);
+  return true;
+}
+
+void WorldRenderer::SetLights(const WorldScene& scene) {
+  float position[WorldScene::MaxLights * 4] = {}, colour[WorldScene::MaxLights * 4] = {};
+  float direction[WorldScene::MaxLights * 4] = {}, inner[WorldScene::MaxLights] = {};
+  const auto& lights = scene.lights();
+  for (size_t i = 0; i < lights.size(); ++i) {
+    const LightInstance& l = lights[i];
+    const float p[4] = {l.position.x, l.position.y, l.position.z, l.range};
+    const float c[4] = {l.color.r, l.color.g, l.color.b, 1};
+    const float d[4] = {l.direction.x, l.direction.y, l.direction.z, l.cosOuter};
+    std::copy(p, p + 4, position + i * 4);
+    std::copy(c, c + 4, colour + i * 4);
+    std::copy(d, d + 4, direction + i * 4);
+    inner[i] = l.cosInner;
+  }
+  const auto n = static_cast<GLsizei>(WorldScene::MaxLights);
+  glUniform4fv(lit_.Uniform("uLightPosition"), n, position);
+  glUniform4fv(lit_.Uniform("uLightColor"), n, colour);
+  glUniform4fv(lit_.Uniform("uLightDirection"), n, direction);
+  glUniform1fv(lit_.Uniform("uLightInner"), n, inner);
+}
+
+void WorldRenderer::DrawBoxes(const std::vector<BoxInstance>& boxes) {
+  if (boxes.empty()) return;
+  glBindBuffer(GL_ARRAY_BUFFER, instances_);
+  const size_t bytes = boxes.size() * sizeof(BoxInstance);
+  if (bytes > capacity_) {
+    capacity_ = bytes * 2;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), boxes.data());
+  glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(boxes.size()));
+}
+
+void WorldRenderer::Draw(const WorldScene& scene) {
+  const Color fog = scene.fogColor();
+  glClearColor(fog.r, fog.g, fog.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!scene.hasCamera()) return;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  // The world's frame is left-handed: seen through the view, outward faces turn clockwise.
+  glFrontFace(GL_CW);
+  lit_.Use();
+  glUniformMatrix4fv(lit_.Uniform("uViewProjection"), 1, GL_FALSE, scene.viewProjection().data());
+  const Vector3 eye = scene.eye();
+  glUniform3f(lit_.Uniform("uEye"), eye.x, eye.y, eye.z);
+  const Color a = scene.ambient();
+  glUniform3f(lit_.Uniform("uAmbient"), a.r, a.g, a.b);
+  glUniform3f(lit_.Uniform("uFogColor"), fog.r, fog.g, fog.b);
+  glUniform1f(lit_.Uniform("uFogDensity"), WorldScene::FogDensity);
+  glUniform1i(lit_.Uniform("uFlat"), 0);
+  SetLights(scene);
+  glBindVertexArray(vao_);
+  glDisable(GL_BLEND);
+  DrawBoxes(scene.opaque());
+  // Outlines: the back faces of grown boxes show as a rim around the front ones.
+  glUniform1i(lit_.Uniform("uFlat"), 1);
+  glCullFace(GL_FRONT);
+  DrawBoxes(scene.outlines());
+  glCullFace(GL_BACK);
+  glUniform1i(lit_.Uniform("uFlat"), 0);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  DrawBoxes(scene.transparent());
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+}
+
+}  // namespace egress::client

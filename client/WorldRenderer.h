@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "client/GlProgram.h"
+#include "client/WorldScene.h"
+
+namespace egress::client {
+
+// Draws a gathered frame of the world with OpenGL: all boxes of a kind in one instanced
+// call over one unit cube, lit per pixel by the frame's lamps (point and spot), a dark
+// ambient term and squared-exponential fog; see-through boxes blended after the opaque
+// ones; outlines as the back faces of slightly grown boxes in a flat colour.
+class WorldRenderer {
+ public:
+  WorldRenderer() = default;
+  ~WorldRenderer();
+  WorldRenderer(const WorldRenderer&) = delete;
+  WorldRenderer& operator=(const WorldRenderer&) = delete;
+
+  // Needs the window's context current; false with the reason.
+  bool Init(std::string& error);
+  void Draw(const WorldScene& scene);
+
+ private:
+  void DrawBoxes(const std::vector<BoxInstance>& boxes);
+  void SetLights(const WorldScene& scene);
+
+  GlProgram lit_;
+  unsigned vao_ = 0, cube_ = 0, instances_ = 0;
+  size_t capacity_ = 0;
+};
+
+}  // namespace egress::client
