@@ -19,8 +19,6 @@ using input::KeyCode;
 
 constexpr const char* HorizontalAxis = "Horizontal";
 constexpr const char* VerticalAxis = "Vertical";
-constexpr const char* LookX = "Mouse X";
-constexpr const char* LookY = "Mouse Y";
 
 std::optional<KeyCode> KeyOf(SDL_Scancode s) {
   if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z)
@@ -74,7 +72,7 @@ bool Typing(App& app) {
 
 InputBridge::InputBridge(App& app, Window* window) : app_(app), window_(window) {
   auto& in = app_.Service<input::Input>();
-  for (const char* axis : {HorizontalAxis, VerticalAxis, LookX, LookY})
+  for (const char* axis : {HorizontalAxis, VerticalAxis})
     in.RegisterAxis(axis);
 }
 
@@ -265,8 +263,7 @@ void InputBridge::KeyUp(KeyCode key) {
 
 void InputBridge::BeginFrame() {
   auto& in = app_.Service<input::Input>();
-  in.SetAxis(LookX, look_.x * LookPerPixel);
-  in.SetAxis(LookY, look_.y * LookPerPixel);
+  if (look_.x != 0 || look_.y != 0) in.FeedLook(look_ * LookPerPixel);
   look_ = {};
   auto held = [&](KeyCode a, KeyCode b) { return held_.count(a) || held_.count(b); };
   const float h = (held(KeyCode::D, KeyCode::RightArrow) ? 1.0f : 0.0f) -

@@ -33,8 +33,8 @@ class Window;
 // - losing the focus frees the pointer and tells the device, which lets go of everything.
 class InputBridge {
  public:
-  static constexpr int MouseFinger = 10;       // fingers of the touch screen come first
-  static constexpr float LookPerPixel = 0.1f;  // "Mouse X" per pixel of mouse motion
+  static constexpr int MouseFinger = 10;        // fingers of the touch screen come first
+  static constexpr float LookPerPixel = 0.15f;  // look units per pixel, as a thumb turns
 
   InputBridge(App& app, Window* window);
 

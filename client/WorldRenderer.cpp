@@ -67,13 +67,14 @@ void main() {
     float x = d / uLightPosition[i].w;
     if (x >= 1.0) continue;
     vec3 l = toLight / max(d, 1e-4);
-    float falloff = (1.0 - x * x) * (1.0 - x * x) / (1.0 + 8.0 * x * x);
+    float falloff = (1.0 - x * x) * (1.0 - x * x) / (1.0 + 25.0 * x * x);
     float cone = 1.0;
     if (uLightDirection[i].w > -1.5)
       cone = smoothstep(uLightDirection[i].w, uLightInner[i], dot(-l, uLightDirection[i].xyz));
     light += uLightColor[i].rgb * max(dot(n, l), 0.0) * falloff * cone;
   }
-  vec3 colour = vColor.rgb * light + vEmission;
+  // Bright lamps close by roll off instead of clipping to white.
+  vec3 colour = 1.0 - exp(-(vColor.rgb * light + vEmission) * 1.4);
   float dist = length(vWorld - uEye);
   float fog = exp(-pow(dist * uFogDensity, 2.0));
   fragColor = vec4(mix(uFogColor, colour, fog), vColor.a);

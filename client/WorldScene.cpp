@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "platform/character/CameraController.h"
 #include "platform/engine/App.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
@@ -23,6 +24,13 @@ constexpr int ParticlesPerSystem = 16;
 float Hash(int i, int salt) {
   const uint32_t h = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(salt) * 40503u;
   return static_cast<float>((h >> 8) & 0xFFFF) / 65535.0f;
+}
+
+const GameObject& RootOf(const GameObject& o) {
+  const GameObject* top = &o;
+  while (top->parent())
+    top = top->parent();
+  return *top;
 }
 
 void SetRows(BoxInstance& b, Vector3 c0, Vector3 c1, Vector3 c2, Vector3 t) {
@@ -88,6 +96,7 @@ void WorldScene::Gather(App& app, const Camera* camera, float aspect, double tim
   const Vector3 right = q * Vector3::Right(), up = q * Vector3::Up();
   forward_ = q * Vector3::Forward();
   eye_ = t.position();
+  rider_ = Rider(*camera);
   const float nearPlane = camera->nearClipPlane;
   far_ = std::max(nearPlane * 2, std::min(camera->farClipPlane, FogEnd));
   Mat4 view{right.x,
@@ -146,7 +155,7 @@ void WorldScene::ChooseLights(std::vector<BoxInstance>& boxes,
       const float d = Vector3::Distance(nearest, l.position);
       if (d >= l.range) continue;
       const float x = d / l.range;
-      const float power = (l.color.r + l.color.g + l.color.b) * (1 - x * x) / (1 + 8 * x * x);
+      const float power = (l.color.r + l.color.g + l.color.b) * (1 - x * x) / (1 + 25 * x * x);
       strength.emplace_back(power, static_cast<int>(k));
     }
     const size_t n = std::min<size_t>(strength.size(), LightsPerBox);
@@ -174,6 +183,15 @@ bool WorldScene::SphereVisible(Vector3 c, float radius) const {
   return true;
 }
 
+// The camera's own avatar, when the camera rides on one: its body is not drawn for its own
+// eyes.
+const GameObject* WorldScene::Rider(const Camera& camera) {
+  if (auto* controller = camera.gameObject().GetComponent<character::CameraController>())
+    if (GameObject* character = controller->character.Get()) return &RootOf(*character);
+  const GameObject* root = &RootOf(camera.gameObject());
+  return root == &camera.gameObject() ? nullptr : root;
+}
+
 void WorldScene::GatherBoxes(App& app) {
   std::vector<float> opaqueDepth, seeDepth;
   opaqueBounds_.clear();
@@ -181,6 +199,7 @@ void WorldScene::GatherBoxes(App& app) {
   for (const Renderer* r : app.FindObjectsOfType<Renderer>()) {
     if (!r->enabled()) continue;
     ++stats_.renderers;
+    if (rider_ && &RootOf(r->gameObject()) == rider_) continue;
     const Bounds b = r->bounds();
     if (!Visible(b.Min(), b.Max())) continue;
     ++stats_.drawn;

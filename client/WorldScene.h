@@ -10,6 +10,7 @@
 namespace egress {
 class App;
 class Camera;
+class GameObject;
 class Light;
 class Renderer;
 }  // namespace egress
@@ -81,6 +82,7 @@ class WorldScene {
   static BoxInstance Instance(const Renderer& renderer, Vector3 grow = {});
 
  private:
+  static const GameObject* Rider(const Camera& camera);
   bool Visible(Vector3 min, Vector3 max) const;
   bool SphereVisible(Vector3 centre, float radius) const;
   void GatherBoxes(App& app);
@@ -92,6 +94,7 @@ class WorldScene {
   Mat4 viewProjection_{};
   std::array<std::array<float, 4>, 6> planes_{};
   Vector3 eye_;
+  const GameObject* rider_ = nullptr;
   Vector3 forward_;
   float far_ = 100;
   std::vector<BoxInstance> opaque_, transparent_, outlines_;
