@@ -15,6 +15,7 @@
 #include "platform/remoteconfig/RemoteConfig.h"
 #include "platform/room/RoomService.h"
 #include "player/AxisLocomotion.h"
+#include "player/SyncPlayer.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::bots {
@@ -192,8 +193,15 @@ BotBrain::~BotBrain() {
   WatchAvatar(nullptr);
 }
 
-// Its avatar's death and respawn notifications, as the kit raises them on this device.
+// Its avatar's death and respawn notifications, as the kit raises them on this device,
+// and the avatar's life state: caught, bitten by a trap.
 void BotBrain::WatchAvatar(GameObject* avatar) {
+  if (const auto* life = avatar ? avatar->GetComponent<player::SyncPlayer>() : nullptr) {
+    if (life->gotHit && !wasCaught_) ++tally_.timesCaught;
+    if (life->trapDmgCount > trapHitsSeen_) tally_.trapHits += life->trapDmgCount - trapHitsSeen_;
+    wasCaught_ = life->gotHit;
+    trapHitsSeen_ = life->trapDmgCount;
+  }
   if (watched_.Get() == avatar) return;
   if (GameObject* old = watched_.Get()) {
     character::CharacterEvents::Unregister(*old, character::events::OnDeath, deathToken_);

@@ -161,6 +161,8 @@ class BotBrain {
   double arrivedAt_ = 0;
   Ref<GameObject> watched_;  // the avatar whose notifications are counted
   uint64_t deathToken_ = 0, respawnToken_ = 0;
+  bool wasCaught_ = false;
+  int trapHitsSeen_ = 0;
 };
 
 }  // namespace egress::bots

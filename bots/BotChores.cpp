@@ -10,7 +10,11 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/room/RoomService.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiDriver.h"
+#include "world/HideHandler.h"
+#include "world/PickUpItem.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::bots {
@@ -56,6 +60,8 @@ double BotChores::Now() const {
 
 std::string BotChores::ItemKind(const GameObject& item) {
   if (item.CompareTag("Coin") || item.CompareTag("Stone")) return item.tag();
+  if (const auto* pickUp = item.GetComponent<world::PickUpItem>())
+    return std::string(world::PickUpItem::Name(pickUp->item));
   std::string name = item.name();
   while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
     name.pop_back();
@@ -174,8 +180,8 @@ void BotChores::Choose(Vector3 feet) {
     GameObject* best = nullptr;
     float bestDistance = HideRange;
     for (GameObject* spot : app_.FindGameObjectsWithTag("Hide"))
-      if (spot->activeInHierarchy() && !Refused(*spot) &&
-          Vector3::Distance(feet, spot->transform().position()) < bestDistance) {
+      if (spot->activeInHierarchy() && spot->GetComponent<world::HideHandler>() &&
+          !Refused(*spot) && Vector3::Distance(feet, spot->transform().position()) < bestDistance) {
         best = spot;
         bestDistance = Vector3::Distance(feet, spot->transform().position());
       }
@@ -237,6 +243,7 @@ void BotChores::Aim() {
   hands_.LookAt(point, AimTolerance);
   if (hands_.Covers(*target)) {
     if (!hands_.TapCentre()) return;
+    ++tally_.taps;
     step_ = Step::Tapped;
     stepSince_ = Now();
     return;
@@ -280,6 +287,7 @@ void BotChores::Succeed() {
       break;
     case Kind::Hide:
       hideAsked_ = false;
+      leaveAsked_ = false;
       step_ = Step::Hiding;
       stepSince_ = Now();
       return;
@@ -296,9 +304,23 @@ void BotChores::Fail() {
   GiveUp();
 }
 
-// Hidden until the game puts the bot out (the hiding countdown).
+// Hidden a while, then out through the HUD's button, as a player leaves; failing that,
+// until the game puts the bot out (the hiding countdown).
 void BotChores::StayHidden() {
-  if (!Hidden() && Now() - stepSince_ > EffectWait) End();
+  if (!Hidden() && Now() - stepSince_ > EffectWait) {
+    End();
+    return;
+  }
+  if (leaveAsked_ || Now() - stepSince_ < HideStay) return;
+  leaveAsked_ = true;
+  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  GameObject* menu = holder ? holder->hideMenu.Get() : nullptr;
+  const auto* button = menu ? menu->GetComponentInChildren<ui::Button>() : nullptr;
+  if (!button) return;
+  std::string path;
+  for (const Transform* t = &button->transform(); t; t = t->parent())
+    path = t->gameObject().name() + (path.empty() ? "" : "/" + path);
+  ui::UiDriver(app_).Click(path);
 }
 
 // The notification line and the help box, as a player reads them. An announcement of a

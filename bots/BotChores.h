@@ -22,9 +22,9 @@ class BotHands;
 // player does it: walk up, turn the view onto the thing, tap it, and see what became of
 // it. A closed door in the way is tapped open (one that stays shut is locked: the bot
 // turns elsewhere and tries it again later); keys and items in sight are taken, closed
-// drawers in sight opened; when told to, the bot walks into the nearest hiding spot and
-// stays there until the game puts it out. What it does and what befalls it is counted in
-// the tally, from what its own device shows.
+// drawers in sight opened; when told to, the bot walks into the nearest hiding spot,
+// stays a while and leaves by the HUD's button (or when the game puts it out). What it does and
+// what befalls it is counted in the tally, from what its own device shows.
 class BotChores {
  public:
   // Metres: how far a bot looks for items, and how near it walks up before it taps.
@@ -35,6 +35,8 @@ class BotChores {
   static constexpr double AimLimit = 2.5;
   static constexpr double EffectWait = 1.5;
   static constexpr double RetryAfter = 20;
+  // Seconds in a hiding spot before the bot leaves it by the HUD's button.
+  static constexpr double HideStay = 6;
 
   BotChores(App& app, BotHands& hands, BotTally& tally);
 
@@ -99,6 +101,7 @@ class BotChores {
   bool hideAsked_ = false;
   bool wasHidden_ = false;
   bool wayBlocked_ = false;
+  bool leaveAsked_ = false;
   std::vector<Refusal> refusals_;
   std::vector<Ref<GameObject>> drawersOpened_;
   std::string lastNotice_, lastHelp_;

@@ -8,14 +8,16 @@ namespace egress::bots {
 
 // What a bot did in the level and what befell it, as its own device showed it.
 struct BotTally {
+  int taps = 0;         // taps on the screen
   int doorsOpened = 0;  // closed doors it tapped that then opened
   int drawersOpened = 0;
   std::map<std::string, int> itemsTaken;  // by item kind ("IronKey", "Coin", ...)
   int hides = 0;                          // times its avatar went into hiding
-  int timesCaught = 0;                    // hits that landed on it (a monster's or a trap's)
-  int deaths = 0;                         // its avatar's death notifications
-  int respawns = 0;                       // its avatar's respawn notifications
-  int lockedDoorTaps = 0;                 // taps on a door that stayed shut
+  int timesCaught = 0;     // times it was caught (a hit that landed: out until respawned)
+  int trapHits = 0;        // bites of a trap that pinned it
+  int deaths = 0;          // its avatar's death notifications
+  int respawns = 0;        // its avatar's respawn notifications
+  int lockedDoorTaps = 0;  // taps on a door that stayed shut
   // Lines its screen showed after its taps and in the notification line, each once, in
   // order: help texts ("No one has picked up the Gate Key yet") and announcements.
   std::vector<std::string> seen;

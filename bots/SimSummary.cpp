@@ -28,13 +28,15 @@ std::string Kinds(const std::map<std::string, int>& counts) {
 // What the bot did in the level and what befell it.
 std::string DeedsLine(const BotReport& b) {
   const BotTally& t = b.tally;
-  std::string line = Plural(t.doorsOpened, "door", "doors") + " opened";
+  std::string line = Plural(t.taps, "tap", "taps") + ": ";
+  line += Plural(t.doorsOpened, "door", "doors") + " opened";
   if (t.lockedDoorTaps > 0)
     line += " (" + Plural(t.lockedDoorTaps, "tap", "taps") + " on shut ones)";
   line += ", " + Plural(t.drawersOpened, "drawer", "drawers") + " opened";
   line += "; took " + Kinds(t.itemsTaken);
   line += "; " + Plural(t.hides, "hide", "hides") + (b.toldToHide ? " (told to hide)" : "");
   line += ", caught " + Plural(t.timesCaught, "time", "times");
+  if (t.trapHits > 0) line += " (" + Plural(t.trapHits, "trap bite", "trap bites") + ")";
   line +=
       ", " + Plural(t.deaths, "death", "deaths") + ", " + Plural(t.respawns, "respawn", "respawns");
   return line;
