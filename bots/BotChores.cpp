@@ -13,6 +13,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDriver.h"
+#include "world/DoorHandler.h"
+#include "world/DrawerHandler.h"
 #include "world/HideHandler.h"
 #include "world/PickUpItem.h"
 #include "world/ReferenceHolder.h"
@@ -41,12 +43,29 @@ GameObject* Tagged(GameObject* object, const char* tag) {
   return nullptr;
 }
 
-// A door stands open (or swings) when no solid collider of it is left: the panel turns
-// into a trigger while it is open, so that players and monsters pass.
+// A door stands open, or swings open: its leaf turns into a trigger from the start of the
+// swing, so that players and monsters pass. A door without a DoorHandler is open when no
+// solid collider of it is left.
 bool DoorIsOpen(const GameObject& door) {
+  if (const auto* handler = door.GetComponent<world::DoorHandler>()) {
+    const auto* leaf = handler->collider.Get();
+    return handler->isOpen || (handler->isDoorOperating && leaf && leaf->isTrigger());
+  }
   for (const physics::Collider* c : door.GetComponentsInChildren<physics::Collider>())
     if (c->enabled() && !c->isTrigger()) return false;
   return true;
+}
+
+// A door of a key's colour, or one shut for good: the way round it is no way through
+// it, so a bot goes and tries it when it sees one.
+bool DoorOfAKey(const GameObject& door) {
+  const auto* handler = door.GetComponent<world::DoorHandler>();
+  return handler && handler->doorType != world::DoorHandler::DoorType::Open;
+}
+
+bool DrawerIsOpen(const GameObject& drawer) {
+  const auto* handler = drawer.GetComponent<world::DrawerHandler>();
+  return handler && (handler->isOpen || handler->isDrawerOperating);
 }
 
 }  // namespace
@@ -210,8 +229,12 @@ void BotChores::Choose(Vector3 feet) {
     }
   if (!best)
     for (GameObject* drawer : app_.FindGameObjectsWithTag("Drawer"))
-      if (std::find(drawersOpened_.begin(), drawersOpened_.end(), drawer) == drawersOpened_.end())
+      if (!DrawerIsOpen(*drawer) &&
+          std::find(drawersOpened_.begin(), drawersOpened_.end(), drawer) == drawersOpened_.end())
         consider(drawer, Kind::Drawer);
+  if (!best)
+    for (GameObject* door : app_.FindGameObjectsWithTag("Door"))
+      if (DoorOfAKey(*door) && !DoorIsOpen(*door)) consider(door, Kind::Door);
   if (best) Begin(bestKind, *best, Step::Walking);
 }
 
@@ -239,7 +262,7 @@ void BotChores::Aim() {
     End();
     return;
   }
-  Vector3 point = errand_->kind == Kind::Door ? errand_->aimAt : AimPoint(*target);
+  Vector3 point = errand_->aimAt.has_value() ? *errand_->aimAt : AimPoint(*target);
   hands_.LookAt(point, AimTolerance);
   if (hands_.Covers(*target)) {
     if (!hands_.TapCentre()) return;
@@ -257,7 +280,8 @@ bool BotChores::Done() const {
     case Kind::Door:
       return target && DoorIsOpen(*target);
     case Kind::Drawer:
-      return target && Vector3::Distance(target->transform().position(), errand_->at) > 0.2f;
+      return target && (DrawerIsOpen(*target) ||
+                        Vector3::Distance(target->transform().position(), errand_->at) > 0.2f);
     case Kind::Item:
       return !target || !target->activeInHierarchy();
     case Kind::Hide:

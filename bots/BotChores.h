@@ -22,9 +22,9 @@ class BotHands;
 // player does it: walk up, turn the view onto the thing, tap it, and see what became of
 // it. A closed door in the way is tapped open (one that stays shut is locked: the bot
 // turns elsewhere and tries it again later); keys and items in sight are taken, closed
-// drawers in sight opened; when told to, the bot walks into the nearest hiding spot,
-// stays a while and leaves by the HUD's button (or when the game puts it out). What it does and
-// what befalls it is counted in the tally, from what its own device shows.
+// drawers in sight opened, doors of a key's colour in sight tried; when told to, the bot walks into
+// the nearest hiding spot, stays a while and leaves by the HUD's button (or when the game puts it
+// out). What it does and what befalls it is counted in the tally, from what its own device shows.
 class BotChores {
  public:
   // Metres: how far a bot looks for items, and how near it walks up before it taps.
@@ -67,7 +67,7 @@ class BotChores {
     Ref<GameObject> target;
     Vector3 at;  // where the target was when the errand began
     std::string itemKind;
-    Vector3 aimAt;  // a door: where the way ran into it
+    std::optional<Vector3> aimAt;  // a door in the way: where the way ran into it
   };
   struct Refusal {
     Ref<GameObject> target;
