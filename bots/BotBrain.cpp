@@ -33,9 +33,10 @@ constexpr float GoalSnap = 3.0f;  // how far a goal may lie from the mesh
 // A wedged avatar (on a door jamb, a corner) steps back and aside this long, as a player
 // would, before it heads on.
 constexpr double SidestepSeconds = 0.6;
-constexpr size_t MaxErrors = 20;   // kept per bot; later ones are dropped
-constexpr double ArrivalLook = 1;  // seconds in the level before the bot takes in the view
-constexpr float LookSlack = 4;     // degrees off the way ahead that a walker lets be
+constexpr size_t MaxErrors = 20;     // kept per bot; later ones are dropped
+constexpr double CountGlance = 0.1;  // seconds between two readings of the count
+constexpr double ArrivalLook = 1;    // seconds in the level before the bot takes in the view
+constexpr float LookSlack = 4;       // degrees off the way ahead that a walker lets be
 
 float FlatDistance(Vector3 a, Vector3 b) {
   return std::hypot(a.x - b.x, a.z - b.z);
@@ -360,10 +361,15 @@ bool BotBrain::InWaitingArea(Vector3 p) const {
   return p.x >= lo.x && p.x <= hi.x && p.z >= lo.z && p.z <= hi.z && p.y >= lo.y - 2 && p.y <= hi.y;
 }
 
-bool BotBrain::CountShown() const {
+// Read off the screen ten times a second, as an eye glances at it: the whole UI is a lot
+// to read every frame.
+bool BotBrain::CountShown() {
+  if (Now() < countReadAt_) return countShown_;
+  countReadAt_ = Now() + CountGlance;
+  countShown_ = false;
   for (const auto& t : driver_.VisibleTexts())
-    if (t.text.size() == 5 && t.text.rfind("00:0", 0) == 0) return true;
-  return false;
+    if (t.text.size() == 5 && t.text.rfind("00:0", 0) == 0) countShown_ = true;
+  return countShown_;
 }
 
 void BotBrain::Observe() {

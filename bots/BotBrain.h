@@ -111,7 +111,7 @@ class BotBrain {
   void Fail(std::string why);
   GameObject* Avatar() const;
   bool InWaitingArea(Vector3 p) const;
-  bool CountShown() const;
+  bool CountShown();
   double Now() const;
 
   App& app_;
@@ -132,6 +132,8 @@ class BotBrain {
   bool menuFetches_ = false;  // the start menu carries the remote configuration's fetcher
   bool reachedLevel_ = false;
   std::string levelReached_;
+  double countReadAt_ = 0;
+  bool countShown_ = false;
 
   // Walking.
   std::vector<Vector3> goals_;  // the way out (when the level shows one), then way points

@@ -86,6 +86,13 @@ void PrintSummary(std::ostream& out, const SimResult& r) {
       << Format("%.1f", r.gameSeconds) << " s of game time in " << Format("%.2f", r.realSeconds)
       << " s (" << Format("%.1f", r.realSeconds > 0 ? r.gameSeconds / r.realSeconds : 0.0)
       << "x real time)\n";
+  const FrameCosts& c = r.costs;
+  if (c.frames > 0)
+    out << "  real time by part: devices' frames " << Format("%.2f", c.devices) << " s, bots "
+        << Format("%.2f", c.bots) << " s, room server " << Format("%.2f", c.server)
+        << " s, remote configuration " << Format("%.2f", c.configuration) << " s; "
+        << Format("%.0f", 1e6 * (c.devices + c.bots + c.server) / static_cast<double>(c.frames))
+        << " us a frame of " << r.bots.size() << " devices\n";
   out << "  remote configuration from " << r.configAddress
       << (r.configServed ? " (served by the simulation)" : "") << ": applied on " << applied
       << " of " << count << " bots; " << online << " of " << count << " went online through it\n";

@@ -367,18 +367,29 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
       hider->brain->TellToHide();
       if (!o.quiet) out << At(now) << hider->brain->name() << " is told to hide" << std::endl;
     }
+    auto mark = std::chrono::steady_clock::now();
+    auto spent = [&mark](double& on) {
+      auto t = std::chrono::steady_clock::now();
+      on += std::chrono::duration<double>(t - mark).count();
+      mark = t;
+    };
     for (Bot& b : bots)
       b.brain->Think();
+    spent(result.costs.bots);
     now += dt;
     if (embedded) {
       embedded->network.SetTime(now);
       embedded->server->Service(now);
+      spent(result.costs.server);
       // A fetch of the remote configuration costs no game time on a virtual clock.
       for (Bot& b : bots)
         b.app->Service<remoteconfig::RemoteConfig>().WaitForAnswers(ConfigAnswerWait);
+      spent(result.costs.configuration);
     }
     for (Bot& b : bots)
       b.app->Step(dt);
+    spent(result.costs.devices);
+    ++result.costs.frames;
     if (now >= nextStatus - 1e-9) {
       if (!o.quiet) Status(out, now, bots);
       nextStatus += 1;

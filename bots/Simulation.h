@@ -74,6 +74,18 @@ struct BotReport {
   LevelView end;      // the level when the run ended
 };
 
+// Where the real time of a run went, in seconds: the bots' thinking (looking at their
+// devices, planning paths, aiming), the devices' frames (the game itself: scene loads,
+// physics, the characters, the UI), the room server, waiting for the remote
+// configuration's answers.
+struct FrameCosts {
+  double bots = 0;
+  double devices = 0;
+  double server = 0;
+  double configuration = 0;
+  int64_t frames = 0;  // of the run, each one frame of every device
+};
+
 struct SimResult {
   std::vector<BotReport> bots;
   int levelNumber = 0;
@@ -83,6 +95,7 @@ struct SimResult {
   bool configServed = false;  // by the simulation itself
   double gameSeconds = 0;
   double realSeconds = 0;
+  FrameCosts costs;
   bool interrupted = false;
   std::string error;  // the simulation could not run at all
   // Why the run is not a success, one line each: a bot that never reached the level or

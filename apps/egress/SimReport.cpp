@@ -70,6 +70,12 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
       {"rooms", r.Rooms()},
       {"gameSeconds", Rounded(r.gameSeconds, 100)},
       {"realSeconds", Rounded(r.realSeconds, 1000)},
+      {"realSecondsBy",
+       {{"devices", Rounded(r.costs.devices, 1000)},
+        {"bots", Rounded(r.costs.bots, 1000)},
+        {"server", Rounded(r.costs.server, 1000)},
+        {"remoteConfiguration", Rounded(r.costs.configuration, 1000)},
+        {"frames", r.costs.frames}}},
       {"bots", list},
   };
 }

@@ -87,9 +87,16 @@ void AudioSystem::SetListenerPaused(bool paused) {
   backend_->ListenerPaused(paused);
 }
 
+// Asked every frame: the one found is kept while it stays active and enabled, instead of
+// a walk over the whole scene each time.
 AudioListener* AudioSystem::listener() const {
+  if (AudioListener* kept = listener_.Get(); kept && kept->isActiveAndEnabled()) return kept;
+  listener_ = nullptr;
   for (AudioListener* l : app_.FindObjectsOfType<AudioListener>())
-    if (l->isActiveAndEnabled()) return l;
+    if (l->isActiveAndEnabled()) {
+      listener_ = l;
+      return l;
+    }
   return nullptr;
 }
 

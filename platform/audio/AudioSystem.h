@@ -8,6 +8,7 @@
 
 #include "platform/audio/AudioBackend.h"
 #include "platform/audio/AudioLibrary.h"
+#include "platform/engine/Ref.h"
 
 namespace egress {
 
@@ -40,7 +41,8 @@ class AudioSystem {
   void SetListenerPaused(bool paused);
   bool listenerPaused() const { return paused_; }
 
-  // The listener of the scene: the first active, enabled AudioListener.
+  // The listener of the scene: the first active, enabled AudioListener (the same one as
+  // long as it stays so).
   AudioListener* listener() const;
 
   const std::vector<Voice>& voices() const { return voices_; }
@@ -65,6 +67,7 @@ class AudioSystem {
   AudioLibrary library_;
   std::unique_ptr<AudioBackend> backend_;
   std::vector<Voice> voices_;
+  mutable Ref<AudioListener> listener_;
   uint64_t lastId_ = 0;
   bool paused_ = false;
   std::mt19937 random_{20240611u};

@@ -197,6 +197,14 @@ TEST_F(AudioTest, TheListenerIsTheFirstEnabledOne) {
   off->set_enabled(false);
   auto* ears = app.CreateObject("Main Camera")->AddComponent<AudioListener>();
   EXPECT_EQ(audio.listener(), ears);
+  // The one kept goes: the next one is found.
+  off->set_enabled(true);
+  EXPECT_EQ(audio.listener(), ears) << "kept while it stays enabled";
+  ears->gameObject().SetActive(false);
+  EXPECT_EQ(audio.listener(), off);
+  app.Destroy(&off->gameObject());
+  app.Step(0.02);
+  EXPECT_EQ(audio.listener(), nullptr);
 }
 
 TEST_F(AudioTest, AMixerInstalledLateIsToldWhatIsAlreadySounding) {
