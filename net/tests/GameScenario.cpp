@@ -48,10 +48,12 @@ GameScenario::Device& GameScenario::AddDevice(const std::string& name, bool fres
 }
 
 GameScenario::Device& GameScenario::JoinPrivate(const std::string& name, const std::string& room,
-                                                const std::string& scene) {
+                                                const std::string& scene,
+                                                const std::function<void(Device&)>& prepare) {
   Device& d = AddDevice(name);
   App::Scope scope(*d.app);
   if (!d.app->scenes().LoadScene("StartMenu")) return d;
+  if (prepare) prepare(d);
   d.app->Find("Menu/JoinName")->GetComponent<ui::Text>()->text = room;
   auto& menu = *d.app->FindObjectOfType<ConnectionHandler>();
   menu.InitConnection(false, name);

@@ -50,8 +50,9 @@ class GameScenario {
 
   // A device that goes through the start menu (its file from GameStartLevel.h in the
   // levels folder) into the private room `room`, which plays `scene`, and has its avatar
-  // there, or 10 s have passed (InLevel tells).
-  Device& JoinPrivate(const std::string& name, const std::string& room, const std::string& scene);
+  // there, or 10 s have passed (InLevel tells). `prepare` runs once the start menu is up.
+  Device& JoinPrivate(const std::string& name, const std::string& room, const std::string& scene,
+                      const std::function<void(Device&)>& prepare = {});
   // The device is in a room, in `scene`, with its avatar.
   static bool InLevel(Device& d, const std::string& scene);
 

@@ -6,13 +6,11 @@
 #include <string>
 
 #include "core/GameManager.h"
-#include "net/ConnectionHandler.h"
 #include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
 #include "platform/room/NetworkView.h"
 #include "platform/ui/Text.h"
 #include "player/InGameMenuHandler.h"
-#include "world/ReferenceHolder.h"
 
 namespace egress::player {
 namespace {
@@ -36,26 +34,14 @@ class NameTags : public ::testing::Test {
     game.Dir().Write("levels/Level0.json", net::testing::Level0);
     game.Dir().Write("levels/templates/PlayerAvatar.json", Avatar);
   }
+  // A player of the private room "tags"; the player-controlled monster is one from the
+  // start.
   GameScenario::Device& Join(const std::string& name, bool isEnemy = false) {
-    GameScenario::Device& d = game.AddDevice(name);
-    App::Scope scope(*d.app);
-    EXPECT_TRUE(d.app->scenes().LoadScene("StartMenu"));
-    auto* gm = core::GameManager::Instance();
-    gm->_countDownEnabled = false;
-    gm->IsEnemy = isEnemy;
-    auto& menu = *d.app->FindObjectOfType<net::ConnectionHandler>();
-    menu.InitConnection(false, name);
-    menu.SetMap(net::testing::Level0Number);
-    menu.joinRoomNameTxt->text = "tags";
-    menu.JoinPrivateRoom();
-    EXPECT_TRUE(game.RunUntil([&] { return InLevel(d); }, 10)) << name;
+    GameScenario::Device& d = game.JoinPrivate(name, "tags", "Level0", [isEnemy](auto& device) {
+      core::GameManager::Instance(*device.app)->IsEnemy = isEnemy;
+    });
+    EXPECT_TRUE(GameScenario::InLevel(d, "Level0")) << name;
     return d;
-  }
-  static bool InLevel(GameScenario::Device& d) {
-    App::Scope scope(*d.app);
-    auto* holder = core::GameManager::Instance()->ReferenceHolder.Get();
-    return d.Room().InRoom() && d.app->scenes().GetActiveScene().name == "Level0" && holder &&
-           holder->character;
   }
   // The name tag (its frame shown, its text as drawn) of the avatar owned by `owner`, as
   // `viewer` sees it; empty when the frame is hidden.
