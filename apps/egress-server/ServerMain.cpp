@@ -1,6 +1,7 @@
 #include "apps/egress-server/ServerMain.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "apps/egress-server/NodeRole.h"
+#include "apps/egress-server/ServerNode.h"
 #include "apps/egress-server/ServerOptions.h"
 #include "platform/remoteconfig/ConfigServer.h"
 #include "platform/room/EnetTransport.h"
@@ -27,10 +29,8 @@ void OnStatus(int) {
   statusRequested = 1;
 }
 
-double Seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+// Without --threads, one thread per core up to this many.
+constexpr unsigned MaxDefaultThreads = 8;
 
 }  // namespace
 
@@ -60,21 +60,23 @@ int ServerMain(int argc, char** argv) {
     };
   }
   std::string error;
-  const roomserver::ServerConfig& c = options.config;
-  room::ListenLimits limits{c.maxPendingPerAddress, c.maxPendingConnections,
-                            c.maxConnectionsPerAddress, c.handshakeTimeoutMs};
-  // Slots for every user, every half-open handshake and links on their way in or out.
-  size_t slots = std::min<size_t>(size_t(c.maxUsers) + c.maxPendingConnections + 64, 4095);
-  auto transport = room::EnetTransport::Listen(options.bind, options.port, slots, error, limits);
-  if (!transport) {
-    std::cerr << program << ": " << error << "\n";
-    return 1;
-  }
-  RoomServer roomServer(options.config, *transport);
-  std::unique_ptr<NodeRole> node = NodeRole::Start(options, roomServer, transport->Port(), error);
-  if (!node && !error.empty()) {
-    std::cerr << program << ": " << error << "\n";
-    return 1;
+  const RoomServer::Clock clock = [start] { return Seconds() - start; };
+  // A node of several (--redis) is one thread unless asked for more: the directory knows
+  // it by its one address.
+  int threads = options.threads > 0 ? options.threads
+                : !options.redis.empty()
+                    ? 1
+                    : int(std::clamp(std::thread::hardware_concurrency(), 1u, MaxDefaultThreads));
+  // The threads' own directory; with Redis each thread is a node there instead.
+  std::unique_ptr<SharedStore> shared;
+  if (threads > 1 && options.redis.empty()) shared = std::make_unique<SharedStore>(Seconds);
+  std::vector<std::unique_ptr<ServerNode>> nodes;
+  for (int i = 0; i < threads; ++i) {
+    nodes.push_back(ServerNode::Start(options, i, threads, shared.get(), error));
+    if (!nodes.back()) {
+      std::cerr << program << ": " << error << "\n";
+      return 1;
+    }
   }
   std::unique_ptr<remoteconfig::ConfigServer> configServer;
   if (!options.remoteConfig.file.empty()) {
@@ -90,40 +92,52 @@ int ServerMain(int argc, char** argv) {
   std::signal(SIGINT, OnStop);
   std::signal(SIGTERM, OnStop);
   std::signal(SIGUSR1, OnStatus);
-  std::printf("egress-server listening on %s:%u\n", options.bind.c_str(), transport->Port());
-  if (node) std::printf("%s\n", node->Describe().c_str());
+  std::printf("egress-server listening on %s:%u\n", options.bind.c_str(), nodes[0]->Port());
+  if (threads > 1) {
+    std::printf("%d threads, ports %u..%u\n", threads, nodes.front()->Port(), nodes.back()->Port());
+  }
+  for (const auto& node : nodes) {
+    std::string line = node->Describe();
+    if (!line.empty() && (threads == 1 || shared == nullptr)) std::printf("%s\n", line.c_str());
+  }
   std::fflush(stdout);
 
+  // The first thread is this one: it also answers the signals and writes the status.
+  std::atomic<bool> running{true};
+  std::vector<std::thread> workers;
+  for (size_t i = 1; i < nodes.size(); ++i)
+    workers.emplace_back([&, i] { nodes[i]->Run(running, clock); });
   double nextStatus = options.statusInterval > 0 ? Seconds() + options.statusInterval : -1;
-  // The transport is read and flushed once a tick: what arrives in between waits in the
-  // socket, so each peer's replies and acknowledgements of one tick go out together.
-  const double tick = c.tickMs / 1000.0;
-  const RoomServer::Clock clock = [start] { return Seconds() - start; };
+  bool statusAsked = false;
+  const double tick = options.config.tickMs / 1000.0;
   double nextTick = Seconds();
   while (!stopRequested) {
-    roomServer.Service(clock);
-    if (node) node->Tick(clock());
-    nextTick = std::max(nextTick + tick, Seconds());
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(nextTick))));
     bool periodic = nextStatus > 0 && Seconds() >= nextStatus;
     if (statusRequested || periodic) {
       statusRequested = 0;
       if (periodic) nextStatus += options.statusInterval;
-      std::printf("status %s\n", roomServer.StatusJson().c_str());
+      for (auto& node : nodes)
+        node->RequestStatus();
+      statusAsked = true;
+    }
+    nodes[0]->Tick(clock);
+    if (statusAsked &&
+        std::all_of(nodes.begin(), nodes.end(), [](const auto& n) { return n->StatusReady(); })) {
+      std::vector<std::string> lines;
+      for (auto& node : nodes)
+        lines.push_back(node->Status());
+      std::printf("status %s\n", MergeStatus(lines).c_str());
       std::fflush(stdout);
+      statusAsked = false;
     }
+    nextTick = std::max(nextTick + tick, Seconds());
+    SleepUntil(nextTick);
   }
-  if (node) node->Stop();
-  roomServer.Shutdown("the server is shutting down");
-  // The goodbyes go out before the socket closes: wait (a second at most) until every
-  // peer has acknowledged its disconnect.
-  for (double end = Seconds() + 1.0; transport->Closing() > 0 && Seconds() < end;) {
-    transport->Wait(5);
-    while (transport->Poll()) {
-    }
-  }
+  running = false;
+  for (auto& w : workers)
+    w.join();
+  for (auto& node : nodes)
+    node->Shutdown();
   std::printf("egress-server stopped\n");
   return 0;
 }

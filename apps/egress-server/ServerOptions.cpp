@@ -86,6 +86,7 @@ std::vector<Key> KeysOf(ServerOptions& out) {
           KeyOf("nodeId", out.nodeId),
           KeyOf("nodeAddress", out.nodeAddress),
           KeyOf("nodeTtlMs", out.nodeTtlMs),
+          KeyOf("threads", out.threads),
           KeyOf("logEvents", out.logEvents),
           KeyOf("statusInterval", out.statusInterval)};
 }
@@ -159,6 +160,15 @@ bool CheckNodeOptions(const ServerOptions& o, std::string& message) {
   } else if (!o.redis.empty() && o.role != "lobby" && o.nodeAddress.empty() &&
              o.bind == "0.0.0.0") {
     message = "a node listening on 0.0.0.0 needs --node-address, the address clients reach";
+  } else if (o.threads < 0 || o.threads > 64) {
+    message = "threads = " + std::to_string(o.threads) + " is outside 0..64";
+  } else if (o.threads > 1 && o.nodeAddress.empty() && o.bind == "0.0.0.0") {
+    message =
+        "several threads listening on 0.0.0.0 need --node-address, the address clients "
+        "reach (each thread's port is its own)";
+  } else if (o.threads > 1 && o.port != 0 && o.port + o.threads - 1 > 65535) {
+    message = "ports " + std::to_string(o.port) + ".." + std::to_string(o.port + o.threads - 1) +
+              " for " + std::to_string(o.threads) + " threads go past 65535";
   } else {
     return true;
   }
@@ -258,6 +268,9 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
                  "HOST:PORT where clients reach this node (default: bind:port)");
   app.add_option("--node-ttl-ms", out.nodeTtlMs,
                  "a node that stops publishing is gone from the directory after this");
+  app.add_option("--threads", out.threads,
+                 "threads serving rooms, each on its own UDP port from --port on (0: the core "
+                 "count, 8 at most)");
   app.add_flag("--log-events", out.logEvents, "one line per connection and room event");
   remoteconfig::AddConfigServerFlags(app, out.remoteConfig);
   app.add_option("--status-interval", out.statusInterval, "seconds between status lines")

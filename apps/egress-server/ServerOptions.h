@@ -25,6 +25,9 @@ struct ServerOptions {
   std::string nodeId;        // this node's id in the directory; empty: a random one
   std::string nodeAddress;   // where clients reach this node; empty: bind:port
   int32_t nodeTtlMs = 5000;  // a node silent this long is gone from the directory
+  // Threads serving rooms, each with its own UDP port (port, port + 1, ...); 0: the core
+  // count, 8 at most.
+  int32_t threads = 0;
   // The remote configuration document served at GET /config; off without a file.
   remoteconfig::ConfigServerOptions remoteConfig;
 };

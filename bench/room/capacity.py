@@ -79,8 +79,7 @@ def start_server(args, mode, port):
                "--tick-ms", str(args.tick_ms), "--max-users", "4000", "--max-players", "4",
                "--max-connections-per-address", "4095", "--max-pending-per-address", "256",
                "--max-pending-connections", "1024", "--max-identities-per-address", "100000"]
-        if args.threads:
-            cmd += ["--threads", str(args.threads)]
+        cmd += ["--threads", str(args.threads)]
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True)
     line = proc.stdout.readline()
     if "listening" not in line:
@@ -163,12 +162,13 @@ def main():
     parser.add_argument("--warm-up", type=float, default=2)
     parser.add_argument("--seconds", type=float, default=5, help="counted per step")
     parser.add_argument("--tick-ms", type=int, default=5)
-    parser.add_argument("--threads", type=int, default=0, help="egress-server --threads")
+    parser.add_argument("--threads", type=int, default=1, help="egress-server --threads")
     parser.add_argument("--modes", default="raw,egress")
     args = parser.parse_args()
     print(f"# {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at the start; "
           f"{args.rate:g} calls/s per client, rooms of 4, {args.processes} client processes, "
-          f"tick {args.tick_ms} ms, {args.seconds:g} s counted per step", flush=True)
+          f"tick {args.tick_ms} ms, egress-server --threads {args.threads}, "
+          f"{args.seconds:g} s counted per step", flush=True)
     print(f"{'mode':7} {'clients':>7} {'ready':>6} {'cpu%':>6} {'p50ms':>7} {'p99ms':>8} "
           f"{'calls':>8} {'lost%':>6} {'drops':>7} {'cdrops':>7} {'B/client':>8}  causes",
           flush=True)

@@ -84,7 +84,8 @@ class Clients {
  public:
   explicit Clients(const ClientOptions& o) : o_(o), rng_(std::random_device{}()) {
     std::string error;
-    transport_ = EnetTransport::Client(size_t(o.clients) + 4, error);
+    // Room for a second link per client while its first closes after a redirect.
+    transport_ = EnetTransport::Client(2 * size_t(o.clients) + 4, error);
     if (!transport_) throw std::runtime_error(error);
     links_.resize(size_t(o.clients));
     roomReady_.assign(size_t((o.clients + PerRoom - 1) / PerRoom), 0);
@@ -179,6 +180,12 @@ class Clients {
       transport_->Send(l.link, Channel::Reliable, Encode(JoinOrCreateRoom{RoomOf(i), o}));
     } else if (std::get_if<RoomJoined>(&d.message)) {
       Ready(i);
+    } else if (auto* hop = std::get_if<Redirect>(&d.message)) {
+      // The room is on another of the server's threads: go there, say Hello, join.
+      transport_->Close(l.link);
+      byLink_.erase(l.link);
+      l.link = transport_->Connect(hop->address);
+      byLink_[l.link] = i;
     } else if (auto* gone = std::get_if<room::Disconnect>(&d.message)) {
       disconnects_[DisconnectCauseName(gone->cause)]++;
       Unready(i);
@@ -240,7 +247,7 @@ int Main(int argc, char** argv) {
   ClientOptions o;
   CLI::App* clients = app.add_subcommand("clients", "load clients");
   clients->add_option("--server", o.server, "HOST:PORT")->required();
-  clients->add_option("--clients", o.clients, "links")->check(CLI::Range(1, 4000));
+  clients->add_option("--clients", o.clients, "links")->check(CLI::Range(1, 2000));
   clients->add_option("--room-base", o.roomBase, "the number of this process's first room");
   clients->add_option("--rate", o.rate, "calls per second per client (0: idle)");
   clients->add_option("--start-at", o.startAt, "monotonic second the calls start");

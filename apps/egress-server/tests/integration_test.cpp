@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "apps/egress-server/ServerOptions.h"
@@ -504,6 +507,78 @@ TEST_F(Integration, HandshakeFloodLeavesRoomForNewPlayers) {
   EXPECT_NE(text.find("\"maxPendingPerAddress\":", status), std::string::npos);
   EXPECT_NE(text.find("\"handshakeTimeoutMs\":", status), std::string::npos);
   EXPECT_TRUE(p.client.IsConnected());
+}
+
+// Rooms over threads: each thread has its own port, and matchmaking on any thread sees
+// every thread's rooms. Twelve players fill three rooms, each made on the least loaded
+// thread; a join by name reaches the thread that holds the room; the status line counts
+// every thread.
+TEST_F(Integration, ThreadsShareOneLobby) {
+  std::string output = ::testing::TempDir() + "egress-server-threads.txt";
+  Start({"--threads", "3"}, output);
+  auto connect = [&](const std::string& nick) -> UdpPeer& {
+    UdpPeer& p = Add(nick);
+    EXPECT_TRUE(p.client.ConnectUsingSettings(Seconds()));
+    EXPECT_TRUE(PumpUntil([&] { return p.client.IsConnected(); })) << nick;
+    return p;
+  };
+  RoomOptions scene;
+  scene.maxPlayers = 4;
+  scene.customProperties = {{"Scene", Value(4)}};
+  scene.lobbyProperties = {"Scene"};
+  std::map<std::string, std::vector<UdpPeer*>> byRoom;
+  for (int i = 0; i < 12; ++i) {
+    UdpPeer& p = connect("p" + std::to_string(i));
+    ASSERT_TRUE(p.client.JoinRandomRoom({{"Scene", Value(4)}}, 4));
+    ASSERT_TRUE(
+        PumpUntil([&] { return p.client.InRoom() || p.heard.Has("random failed NoMatchFound"); }));
+    if (!p.client.InRoom()) {
+      ASSERT_TRUE(p.client.CreateRoom("", scene));
+      ASSERT_TRUE(PumpUntil([&] { return p.client.InRoom(); })) << i;
+    }
+    byRoom[p.client.CurrentRoom()->name].push_back(&p);
+  }
+  ASSERT_EQ(byRoom.size(), 3u);
+  std::set<std::string> threads;  // a thread is known by its port
+  for (const auto& [room, members] : byRoom) {
+    ASSERT_EQ(members.size(), 4u) << room;
+    for (UdpPeer* p : members)
+      EXPECT_EQ(p->client.ServerAddress(), members[0]->client.ServerAddress()) << room;
+    threads.insert(members[0]->client.ServerAddress());
+  }
+  EXPECT_EQ(threads.size(), 3u) << "each new room went to the least loaded thread";
+
+  // A private room by name: made on one thread, joined from the first one's port.
+  UdpPeer& host = connect("host");
+  RoomOptions hidden = scene;
+  hidden.isVisible = false;
+  ASSERT_TRUE(host.client.JoinOrCreateRoom("vault", hidden));
+  ASSERT_TRUE(PumpUntil([&] { return host.client.InRoom(); }));
+  UdpPeer& guest = connect("guest");
+  ASSERT_TRUE(guest.client.JoinRoom("vault"));
+  ASSERT_TRUE(PumpUntil([&] { return guest.client.InRoom(); }));
+  EXPECT_EQ(guest.client.ServerAddress(), host.client.ServerAddress());
+  ASSERT_TRUE(PumpUntil([&] { return host.heard.Has("entered 2"); }));
+  // A second room of that name cannot be made on another thread.
+  UdpPeer& rival = connect("rival");
+  ASSERT_TRUE(rival.client.CreateRoom("vault", hidden));
+  ASSERT_TRUE(PumpUntil([&] { return rival.heard.Has("create failed RoomExists"); }));
+
+  kill(server->Pid(), SIGUSR1);
+  std::string status;
+  ASSERT_TRUE(PumpUntil([&] {
+    std::string text = ReadFile(output);
+    auto at = text.rfind("status ");
+    if (at == std::string::npos) return false;
+    status = text.substr(at + 7, text.find('\n', at) - at - 7);
+    return true;
+  }));
+  nlohmann::json counts = nlohmann::json::parse(status, nullptr, false);
+  ASSERT_TRUE(counts.is_object()) << status;
+  EXPECT_EQ(counts["threads"], 3);
+  EXPECT_EQ(counts["rooms"], 4);
+  EXPECT_EQ(counts["players"], 14);
+  EXPECT_EQ(counts["roomList"].size(), 4u);
 }
 
 }  // namespace
