@@ -412,9 +412,17 @@ void BotBrain::PlanGoals() {
   Vector3 exit;
   if (WayOut(app_, exit)) goals_.push_back(exit);
   firstWayPoint_ = goals_.size();
+  std::vector<Vector3> wayPoints;
   if (auto* holder = app_.FindObjectOfType<world::ReferenceHolder>())
     for (const auto& w : holder->wayPoints)
-      if (w) goals_.push_back(w->transform().position());
+      if (w) wayPoints.push_back(w->transform().position());
+  if (!wayPoints.empty() && settings_.spreadCount > 1) {
+    size_t first = wayPoints.size() * static_cast<size_t>(settings_.spreadIndex) /
+                   static_cast<size_t>(settings_.spreadCount);
+    std::rotate(wayPoints.begin(), wayPoints.begin() + static_cast<long>(first % wayPoints.size()),
+                wayPoints.end());
+  }
+  goals_.insert(goals_.end(), wayPoints.begin(), wayPoints.end());
   goal_ = 0;
   replanAt_ = 0;
 }

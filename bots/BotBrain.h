@@ -37,7 +37,11 @@ struct BotSettings {
   double startAfter = 0;      // seconds before its first menu action
   double actionPause = 0.25;  // seconds between two menu actions, as a hand needs
   float arriveDistance = 1.0f;
-  float walkInput = 0.6f;  // how far the stick is pushed: walking, not running
+  float walkInput = 0.9f;  // how far the stick is pushed: walking, not running
+  // Bots of one game walk the way points each from its own share of them on: this one
+  // is `spreadIndex` of `spreadCount`.
+  int spreadIndex = 0;
+  int spreadCount = 1;
 };
 
 // A player on a device: it looks at the device (the menu, the texts on screen, the level

@@ -36,6 +36,7 @@ constexpr float HideRange = 40;       // metres: the hiding spots a bot walks to
 constexpr float ReachFromEye = 2.4f;  // metres from the eyes to the thing, to tap it
 constexpr float AimTolerance = 2;     // degrees
 constexpr size_t MaxSeen = 40;
+constexpr const char* CountdownLine = "Exiting in ";
 
 GameObject* Tagged(GameObject* object, const char* tag) {
   for (Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
@@ -366,6 +367,8 @@ void BotChores::ReadScreen() {
 }
 
 void BotChores::See(const std::string& line) {
+  // The hiding countdown counts down in the help box: its first line says it.
+  if (line.rfind(CountdownLine, 0) == 0 && line != std::string(CountdownLine) + "15") return;
   if (tally_.seen.size() < MaxSeen &&
       std::find(tally_.seen.begin(), tally_.seen.end(), line) == tally_.seen.end())
     tally_.seen.push_back(line);

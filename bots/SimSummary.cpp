@@ -101,6 +101,8 @@ void PrintSummary(std::ostream& out, const SimResult& r) {
     if (!b.reachedLevel) continue;
     out << "    " << DeedsLine(b) << '\n';
     if (b.arrival.taken) out << "    " << ViewLine("view on arrival, at", b.arrival) << '\n';
+    if (b.whenLateArrived.taken)
+      out << "    " << ViewLine("view when the late bot arrived, at", b.whenLateArrived) << '\n';
     if (b.end.taken) out << "    " << ViewLine("view at the end, at", b.end) << '\n';
     for (const std::string& line : b.tally.seen)
       out << "    saw: " << line << '\n';

@@ -43,6 +43,7 @@ struct Bot {
   bool late = false;
   double joinedAt = 0;
   bool toldToHide = false;
+  LevelView whenLateArrived;
 };
 
 // What the game's log shows with EGRESS_LOG=1, for the servers inside the process.
@@ -159,6 +160,8 @@ std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::files
   settings.startAfter = bot.late ? 0 : BotStagger * static_cast<double>(bots.size());
   settings.privateRoom = o.privateRoom;
   settings.createsRoom = bots.empty();
+  settings.spreadIndex = static_cast<int>(bots.size());
+  settings.spreadCount = o.players;
   bot.brain = std::make_unique<BotBrain>(app, settings);
   bots.push_back(std::move(bot));
   return {};
@@ -204,6 +207,8 @@ BotReport Report(const Bot& b) {
   r.late = b.late;
   r.joinedAt = b.joinedAt;
   r.toldToHide = b.toldToHide;
+  r.whenLateArrived = b.whenLateArrived;
+  r.whenLateArrived.at += b.joinedAt;
   r.tally = b.brain->tally();
   r.arrival = b.brain->arrivalView();
   if (b.brain->reachedLevel()) r.end = b.brain->ViewNow();
@@ -250,6 +255,17 @@ class Schedule {
     const double first = began_ + LateStep * o_.late;
     return now >= first + BotStagger * static_cast<double>(bots.size() - onTime_);
   }
+  // The others' view of the level as the first late bot takes in its own, once.
+  void WatchLateArrival(std::vector<Bot>& bots) {
+    if (compared_ || static_cast<int>(bots.size()) <= onTime_) return;
+    if (!bots[onTime_].brain->arrivalView().taken) return;
+    compared_ = true;
+    for (int i = 0; i < onTime_; ++i)
+      if (bots[i].brain->reachedLevel()) {
+        App::Scope scope(*bots[i].app);
+        bots[i].whenLateArrived = bots[i].brain->ViewNow();
+      }
+  }
   Bot* HiderDue(double now, std::vector<Bot>& bots) {
     if (o_.hideAfter <= 0 || told_) return nullptr;
     const size_t index = bots.size() > 1 ? 1 : 0;
@@ -265,6 +281,7 @@ class Schedule {
   int onTime_;
   double began_ = -1, placed_ = -1;  // game seconds; -1: not yet
   bool told_ = false;
+  bool compared_ = false;
 };
 
 // Says it once when a bot gives up.
@@ -389,6 +406,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
     for (Bot& b : bots)
       b.app->Step(dt);
     spent(result.costs.devices);
+    schedule.WatchLateArrival(bots);
     ++result.costs.frames;
     if (now >= nextStatus - 1e-9) {
       if (!o.quiet) Status(out, now, bots);

@@ -19,10 +19,10 @@ inline constexpr double LateStep = 10;
 
 struct SimOptions {
   int players = 4;
-  int level = 9;        // the level number the bots' level button passes
-  double seconds = 60;  // game time the simulation runs
-  std::string server;   // "host:port" of a room server; empty: one inside the process
-  double speed = 1;     // game seconds per real second; 0: as fast as it goes
+  int level = 9;         // the level number the bots' level button passes
+  double seconds = 180;  // game time the simulation runs
+  std::string server;    // "host:port" of a room server; empty: one inside the process
+  double speed = 1;      // game seconds per real second; 0: as fast as it goes
   double frameRate = 60;
   // Empty: $EGRESS_LEVELS, else the source tree's levels/.
   std::filesystem::path levelsDirectory;
@@ -72,6 +72,9 @@ struct BotReport {
   BotTally tally;
   LevelView arrival;  // the level a second after it was placed in it
   LevelView end;      // the level when the run ended
+  // The level as this bot's device showed it when the first late bot took in its view on
+  // arrival (for the bots already there).
+  LevelView whenLateArrived;
 };
 
 // Where the real time of a run went, in seconds: the bots' thinking (looking at their

@@ -72,7 +72,10 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
                       LevelList(DefaultTable()) + "; default 9")
       ->check(CheckLevel);
   sim->add_flag("--list-levels", a.listLevels, "lists the level numbers and their scenes");
-  sim->add_option("--seconds", o.seconds, "game seconds to run")->check(CLI::Range(0.1, 86400.0));
+  sim->add_option("--seconds", o.seconds,
+                  "game seconds to run (default " + Seconds(o.seconds) +
+                      ": the countdown, a late bot's arrival and time to play after it)")
+      ->check(CLI::Range(0.1, 86400.0));
   auto* server = sim->add_option("--server", o.server, "HOST:PORT of a running egress server")
                      ->check(CheckServerAddress);
   sim->add_option("--speed", o.speed,

@@ -56,6 +56,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"seen", b.tally.seen},
         {"arrivalView", ViewJson(b.arrival)},
         {"endView", ViewJson(b.end)},
+        {"viewWhenLateArrived", ViewJson(b.whenLateArrived)},
         {"errors", b.errors},
     });
   }
