@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
   joined.bufferedCalls.push_back({5, "StartGame", {}, 1, 2.0});
   seed(joined);
   seed(Disconnect{DisconnectCause::ServerTimeout, "silent"});
+  seed(Redirect{"127.0.0.1:5061", static_cast<uint8_t>(MessageId::JoinRandomRoom), "r"});
 
   auto script = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
     Write(server + "/" + name, bytes);

@@ -70,6 +70,7 @@ void RoomClient::Disconnect() {
 }
 
 void RoomClient::Lost(DisconnectCause cause) {
+  if (hop_ == Hop::ToNode && cause == DisconnectCause::ConnectFailed && NodeUnreachable()) return;
   ClientState before = phase_;
   phase_ = ClientState::Disconnected;
   asking_.reset();

@@ -245,6 +245,7 @@ class RoomClient {
   // At a node: goes back to the lobby, then tells the game `failure` (or the leave).
   void BackToLobby(std::optional<OperationFailed> failure, double now);
   void OnNodeWelcome();
+  bool NodeUnreachable();
   void OnLobbyAgain();
 
   // ---- Dispatch (RoomClientDispatch.cpp): one handler per message the queue holds ----

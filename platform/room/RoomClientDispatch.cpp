@@ -247,6 +247,17 @@ void RoomClient::BackToLobby(std::optional<OperationFailed> failure, double now)
   connection_.Hop(connection_.LobbyAddress(), now);
 }
 
+// The node the lobby chose is not there (it died after its last heartbeat): the request
+// fails, told back at the lobby. False when the lobby cannot be asked either.
+bool RoomClient::NodeUnreachable() {
+  std::string lobby = connection_.LobbyAddress(), region = connection_.Region();
+  if (!asking_ || !connection_.ConnectTo(lobby, region, now_)) return false;
+  failedAtNode_ = OperationFailed{static_cast<uint8_t>(asking_->op), ErrorCode::Unavailable,
+                                  "the node the lobby chose could not be reached", 0};
+  hop_ = Hop::ToLobby;
+  return true;
+}
+
 // Back at the lobby: the game hears what sent this client there.
 void RoomClient::OnLobbyAgain() {
   if (!failedAtNode_) return L().OnLeftRoom();

@@ -149,6 +149,9 @@ TEST(Wire, MalformedInputNamesTheFault) {
       {"lobby list", Encode(CreateRoom{"r", listed}), "not valid UTF-8"},
       {"relayed to a client", Encode(PropertiesChanged{1, {{"VoiceID", Value(bad)}}, 1}),
        "not valid UTF-8"},
+      {"redirect for a server's message", Encode(Redirect{"10.0.0.1:5055", 64, "r"}),
+       "'Redirect.requested' = 64 is outside 1..63"},
+      {"redirect address", Encode(Redirect{bad, 8, "r"}), "'Redirect.address' is not valid"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

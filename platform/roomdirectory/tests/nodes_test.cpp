@@ -212,8 +212,17 @@ TEST_F(Nodes, ADeadNodeLeavesTheDirectoryWithinItsTimeToLiveAndItsPlayersSeeACau
     Matchmake(*players.back(), 2);
   }
   std::string doomed = players[0]->client.ServerAddress().substr(6);  // "sim://" stripped
+  std::string doomedRoom = players[0]->client.CurrentRoom()->name;
   double killedAt = now;
   Kill(doomed);
+  // Until its time-to-live ends the directory still lists it: a client sent there finds
+  // nobody, and its request fails back at the lobby.
+  Peer& early = Connect("early");
+  ASSERT_TRUE(early.client.JoinRoom(doomedRoom));
+  ASSERT_TRUE(RunUntil([&] { return early.heard.Has("join failed Unavailable"); }));
+  EXPECT_EQ(early.client.ServerAddress(), "sim://lobby");
+  EXPECT_EQ(early.client.State(), ClientState::ConnectedToMaster);
+  EXPECT_EQ(early.heard.With("disconnected").size(), 0u);
   ASSERT_TRUE(RunUntil([&] {
     auto view = Read();
     return std::none_of(view.nodes.begin(), view.nodes.end(),
