@@ -177,9 +177,13 @@ void InteractionHandler::KeyRule(GameObject& hit) {
   auto* item = hit.GetComponent<PickUpItem>();
   if (item == nullptr) return;
   PlayPickUpSound();
-  // The flag is taken once: only its first taker announces it.
+  // The flag is taken once: only its first taker announces it, and sees whether the way
+  // out is ready now.
   std::string what = "</color> picked up " + std::string(PickUpItem::Name(item->item));
-  item->SetFlag(*this, [this, what] { SendNotification(Announcement(what)); });
+  item->SetFlag(*this, [this, what] {
+    SendNotification(Announcement(what));
+    CheckEscapeCondition();
+  });
 }
 
 void InteractionHandler::CollectableRule(GameObject& hit) {
@@ -376,7 +380,9 @@ void InteractionHandler::ShowNotification(const std::string& text, int32_t sende
 }
 
 void InteractionHandler::ShowEscapeNotification(const std::string& text, int32_t sender) {
-  RPC_SendEscapeNotification(ShownText(text, sender));
+  std::string shown = ShownText(text, sender);
+  log().Info("Escape notification from actor " + std::to_string(sender) + ": " + shown);
+  RPC_SendEscapeNotification(shown);
 }
 
 std::string InteractionHandler::Announcement(std::string_view what) const {

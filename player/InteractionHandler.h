@@ -71,7 +71,8 @@ class InteractionHandler : public room::RoomCallbackComponent {
   Routine HideCountDown(int seconds);
   // Out of hiding now, where the player stood before, and the time limit ends with it.
   void StopHiding();
-  // Announces "You can escape now!" on every screen when the way out is ready.
+  // Announces "You can escape now!" on every screen when the way out is ready (the iron
+  // key, the generator, the ID card and the fuse box); a new flag's taker asks.
   void CheckEscapeCondition();
 
   // Remote calls from this avatar's owner: a line in the level's notification line.

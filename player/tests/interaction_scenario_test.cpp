@@ -123,7 +123,7 @@ class Interaction : public ::testing::Test {
     for (size_t i = 0; i < game.Count(); ++i) {
       if (game[i].name != device) continue;
       for (const std::string& line : game[i].app->log().Captured())
-        if (line.find("Notification from actor") != std::string::npos &&
+        if (line.find("otification from actor") != std::string::npos &&
             line.find(fragment) != std::string::npos)
           ++n;
     }
@@ -298,6 +298,31 @@ TEST_F(Interaction, HidingLastsFifteenSecondsFromTheLatestSpot) {
   EXPECT_LT((Registry(a)->character->transform().position() - stood).Magnitude(), 0.05f)
       << "out where the player stood before the second spot";
   (void)b;
+}
+
+// The taker of the last flag the way out needs tells everybody they can escape; the same
+// taker before it does not.
+TEST_F(Interaction, TheLastFlagOfTheWayOutIsAnnouncedToAll) {
+  Device& a = Join("a");
+  Device& b = Join("b");
+  game.RunFor(0.5);
+  Tap(a, "Marks/CrowBar");
+  EXPECT_EQ(Count("b", "You can escape now!"), 0u);
+  {
+    App::Scope scope(*a.app);
+    auto* gm = core::GameManager::Instance();
+    for (const char* flag : {"Generator", "IdCard", "FuseBox"})
+      gm->SetPropertyBool(true, flag);
+  }
+  game.RunFor(0.5);
+  Tap(b, "Marks/Key_Iron");
+  game.RunFor(0.5);
+  for (Device* d : {&a, &b}) {
+    EXPECT_EQ(Count(d->name, "You can escape now!"), 1u) << d->name;
+    world::ReferenceHolder* r = Registry(*d);
+    EXPECT_TRUE(r->canEscape) << d->name;
+    EXPECT_EQ(r->NotiText->text, "You can escape now!") << d->name;
+  }
 }
 
 // A door of a kind, or a drawer, put on a's device beside a way point of the level.
