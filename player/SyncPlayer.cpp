@@ -97,6 +97,7 @@ Routine SyncPlayer::StartAvatar() {
     const room::RoomInfo* room = service.CurrentRoom();
     const room::Player* owner = room ? room->Find(OwnerActor()) : nullptr;
     bool hidden = owner && room::GetBool(owner->properties, net::playerkeys::Hiding);
+    if (hidden) isHiding = true;  // a joiner's copy of a player already in a spot
     SetRenderers(hidden);
     co_return;
   }

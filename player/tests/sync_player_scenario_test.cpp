@@ -5,6 +5,7 @@
 
 #include "platform/character/PositionRestriction.h"
 #include "platform/physics/BoxCollider.h"
+#include "platform/render/Outline.h"
 #include "platform/ui/RichText.h"
 #include "player/tests/PlayerScenario.h"
 
@@ -256,9 +257,37 @@ TEST_F(SyncPlayerScenario, HidingLeavingAndHidingAgainKeepsThePlayerInTheNewSpot
   Vector3 at = mine->transform().position();
   EXPECT_LT(Vector3::Distance({at.x, 0, at.z}, {second.position().x, 0, second.position().z}),
             0.01f);
+  EXPECT_NEAR(at.y, second.position().y, 0.05f) << "stands on the spot's floor";
   EXPECT_TRUE(mine->GetComponent<character::PositionRestriction>()->IsActive());
   EXPECT_TRUE(theirs->isHiding);
   EXPECT_TRUE(Hidden(*theirs));
+  Vector3 seen = theirs->transform().position();
+  EXPECT_LT(Vector3::Distance(seen, at), 0.05f) << "b's copy stands in the spot too";
+}
+
+// A player who joins while another hides sees that player hidden, and shown again later.
+TEST_F(SyncPlayerScenario, ALateJoinerSeesAHiddenPlayerHidden) {
+  Start(0.05);
+  GameScenario::Device& a = Join("a");
+  SyncPlayer* mine = Own(a);
+  Vector3 before = mine->transform().position();
+  {
+    App::Scope scope(*a.app);
+    mine->Hide(Spot(a, "Hide/Locker_1").GetHidePos());
+  }
+  game->RunFor(0.5);
+  GameScenario::Device& c = Join("c");
+  SyncPlayer* seen = CopyOf(c, a);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_TRUE(seen->isHiding);
+  EXPECT_TRUE(Hidden(*seen));
+  {
+    App::Scope scope(*a.app);
+    mine->UnHide(before);
+  }
+  game->RunFor(1.0);
+  EXPECT_FALSE(seen->isHiding);
+  EXPECT_FALSE(Hidden(*seen));
 }
 
 // The hide volume stays inside the furniture: a player standing right in front of a locker
@@ -291,6 +320,37 @@ TEST_F(SyncPlayerScenario, OnlyTheInsideOfAHidingSpotHides) {
   game->RunFor(1.0);
   EXPECT_TRUE(mine->isHiding) << "inside the locker's volume";
   EXPECT_TRUE(theirs->isHiding);
+}
+
+// A hiding spot lights up for 5 s as the local player comes near, and goes dark at once
+// when the player walks away; another player's approach lights nothing here.
+TEST_F(SyncPlayerScenario, AHidingSpotLightsUpForTheLocalPlayerNearIt) {
+  Start();
+  GameScenario::Device& a = Join("a");
+  GameScenario::Device& b = Join("b");
+  auto lit = [](GameScenario::Device& d) {
+    return d.app->Find("Hide/Locker_1")->GetComponent<Outline>()->highlighted();
+  };
+  Transform& pos = Spot(a, "Hide/Locker_1").GetHidePos();
+  Vector3 near = pos.position() + pos.rotation() * Vector3::Forward() * 1.2f;
+  auto go = [&](Vector3 to) {
+    App::Scope scope(*a.app);
+    Own(a)->Teleport(to);
+  };
+  go(near);
+  game->RunFor(0.5);
+  EXPECT_TRUE(lit(a));
+  EXPECT_FALSE(lit(b)) << "b's copy of a carries no outliner";
+  game->RunFor(5.0);
+  EXPECT_FALSE(lit(a)) << "5 s after the approach";
+  go(near + pos.rotation() * Vector3::Forward() * 8.0f);
+  game->RunFor(0.5);
+  go(near);
+  game->RunFor(1.0);
+  EXPECT_TRUE(lit(a)) << "lit again by a new approach";
+  go(near + pos.rotation() * Vector3::Forward() * 8.0f);
+  game->RunFor(0.5);
+  EXPECT_FALSE(lit(a)) << "dark at once when the player leaves";
 }
 
 TEST_F(SyncPlayerScenario, AClaimLastsThreeSecondsFromTheLatest) {
