@@ -24,7 +24,7 @@ namespace {
 // A menu action refused this many times in a row ends the bot's attempt.
 constexpr int MaxRefusals = 20;
 // Seconds between two path plans while walking, and the window of the stuck test.
-constexpr double ReplanSeconds = 1.0;
+constexpr double ReplanSeconds = 4.0;
 constexpr double ProgressSeconds = 2.0;
 constexpr float MinProgress = 0.3f;
 constexpr int StuckLimit = 3;  // stuck windows in a row before a goal is given up
