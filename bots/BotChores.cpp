@@ -64,6 +64,12 @@ bool DoorOfAKey(const GameObject& door) {
   return handler && handler->doorType != world::DoorHandler::DoorType::Open;
 }
 
+// A door by its place: the mark it stands at ("Door_Iron"), not its leaf ("Door").
+std::string DoorName(const GameObject& door) {
+  const Transform* mark = door.transform().parent();
+  return mark && door.GetComponent<world::DoorHandler>() ? mark->gameObject().name() : door.name();
+}
+
 bool DrawerIsOpen(const GameObject& drawer) {
   const auto* handler = drawer.GetComponent<world::DrawerHandler>();
   return handler && (handler->isOpen || handler->isDrawerOperating);
@@ -224,6 +230,7 @@ void BotChores::Choose(Vector3 feet) {
   };
   for (const char* tag : ItemTags)
     for (GameObject* item : app_.FindGameObjectsWithTag(tag)) {
+      if (std::find(taken_.begin(), taken_.end(), item) != taken_.end()) continue;
       std::string kind = ItemKind(*item);
       if (std::find(std::begin(LeftAlone), std::end(LeftAlone), kind) == std::end(LeftAlone))
         consider(item, Kind::Item);
@@ -284,7 +291,8 @@ bool BotChores::Done() const {
       return target && (DrawerIsOpen(*target) ||
                         Vector3::Distance(target->transform().position(), errand_->at) > 0.2f);
     case Kind::Item:
-      return !target || !target->activeInHierarchy();
+      // Gone, or announced as this player's (a crowbar stays where it lay).
+      return !target || !target->activeInHierarchy() || AnnouncedMine(errand_->itemKind);
     case Kind::Hide:
       return Hidden();
   }
@@ -302,6 +310,8 @@ void BotChores::Succeed() {
   switch (errand_->kind) {
     case Kind::Door:
       ++tally_.doorsOpened;
+      if (const GameObject* door = errand_->target.Get())
+        tally_.doorNames.push_back(DoorName(*door));
       break;
     case Kind::Drawer:
       ++tally_.drawersOpened;
@@ -309,6 +319,7 @@ void BotChores::Succeed() {
       break;
     case Kind::Item:
       ++tally_.itemsTaken[errand_->itemKind];
+      if (errand_->target) taken_.push_back(errand_->target);
       break;
     case Kind::Hide:
       hideAsked_ = false;
@@ -364,6 +375,16 @@ void BotChores::ReadScreen() {
     if (text == holder->NotiText.Get() && last.find("</color> picked up ") != std::string::npos)
       refusals_.clear();
   }
+}
+
+// The notification line shows this player's pick-up of the kind: "<color=#03FF00>" and
+// the nickname, "</color> picked up ", the kind.
+bool BotChores::AnnouncedMine(const std::string& kind) const {
+  const room::Player* me = room::RoomService::Of(app_).LocalPlayer();
+  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  const ui::Text* line = holder ? holder->NotiText.Get() : nullptr;
+  if (!me || !line || !line->gameObject().activeInHierarchy()) return false;
+  return line->text.find(">" + me->nickName + "</color> picked up " + kind) != std::string::npos;
 }
 
 void BotChores::See(const std::string& line) {

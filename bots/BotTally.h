@@ -8,8 +8,10 @@ namespace egress::bots {
 
 // What a bot did in the level and what befell it, as its own device showed it.
 struct BotTally {
-  int taps = 0;         // taps on the screen
-  int doorsOpened = 0;  // closed doors it tapped that then opened
+  int taps = 0;  // taps on the screen
+  int doorsOpened = 0;
+  std::vector<std::string> doorNames;  // each door it opened, by its mark ("Door_Iron")  // closed
+                                       // doors it tapped that then opened
   int drawersOpened = 0;
   std::map<std::string, int> itemsTaken;  // by item kind ("IronKey", "Coin", ...)
   int hides = 0;                          // times its avatar went into hiding

@@ -30,6 +30,8 @@ std::string DeedsLine(const BotReport& b) {
   const BotTally& t = b.tally;
   std::string line = Plural(t.taps, "tap", "taps") + ": ";
   line += Plural(t.doorsOpened, "door", "doors") + " opened";
+  for (size_t i = 0; i < t.doorNames.size(); ++i)
+    line += (i == 0 ? " (" : ", ") + t.doorNames[i] + (i + 1 == t.doorNames.size() ? ")" : "");
   if (t.lockedDoorTaps > 0)
     line += " (" + Plural(t.lockedDoorTaps, "tap", "taps") + " on shut ones)";
   line += ", " + Plural(t.drawersOpened, "drawer", "drawers") + " opened";

@@ -45,6 +45,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"toldToHide", b.toldToHide},
         {"taps", b.tally.taps},
         {"doorsOpened", b.tally.doorsOpened},
+        {"doorsOpenedAt", b.tally.doorNames},
         {"lockedDoorTaps", b.tally.lockedDoorTaps},
         {"drawersOpened", b.tally.drawersOpened},
         {"itemsTaken", b.tally.itemsTaken},
