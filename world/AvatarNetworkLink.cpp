@@ -29,14 +29,9 @@ void AvatarNetworkLink::Awake() {
     return;
   }
   view->Observe(*this, [this](room::ViewStream& stream) { Serialize(stream); });
-  // Only the owner reports what happened to its avatar; a call from anyone else is refused.
-  view->Accept(*this, "RPC_CharacterReport", [this](const room::RpcContext& call) {
-    room::NetworkView* own = View();
-    if (own == nullptr || call.Sender() != own->OwnerActorNumber()) {
-      log().Warning("RPC_CharacterReport from a peer that does not own '" + gameObject().name() +
-                    "' refused");
-      return;
-    }
+  // Only the device that runs the body reports what happened to it (the owner of an avatar,
+  // the master for a monster); a call from anyone else is refused.
+  view->AcceptFromController(*this, "RPC_CharacterReport", [this](const room::RpcContext& call) {
     const room::Value::Array& a = call.Args();
     static const room::Value none;
     auto at = [&a](size_t i) -> const room::Value& { return i < a.size() ? a[i] : none; };

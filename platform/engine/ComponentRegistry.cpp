@@ -166,6 +166,24 @@ bool Decode(const Json& j, float& out, LoadContext& c) {
   return true;
 }
 
+bool Decode(const Json& j, LayerMask& out, LoadContext& c) {
+  if (!j.is_array()) {
+    c.Problem("expected a list of layer names" + Got(j));
+    return false;
+  }
+  LayerMask mask;
+  for (const Json& name : j) {
+    auto layer = name.is_string() ? layers::FromName(name.get<std::string>()) : std::nullopt;
+    if (!layer) {
+      c.Problem("no layer is named " + name.dump());
+      return false;
+    }
+    mask.bits |= 1u << *layer;
+  }
+  out = mask;
+  return true;
+}
+
 bool Decode(const Json& j, std::string& out, LoadContext& c) {
   if (!j.is_string()) {
     c.Problem("expected a string" + Got(j));

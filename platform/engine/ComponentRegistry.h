@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Layers.h"
 #include "platform/engine/Ref.h"
 #include "platform/math/Color.h"
 #include "platform/math/Quaternion.h"
@@ -99,6 +100,7 @@ bool Decode(const Json& j, Vector3& out, LoadContext& c);     // [x, y, z]
 bool Decode(const Json& j, Vector2& out, LoadContext& c);     // [x, y]
 bool Decode(const Json& j, Quaternion& out, LoadContext& c);  // Euler degrees [x, y, z]
 bool Decode(const Json& j, Color& out, LoadContext& c);       // "#RRGGBB[AA]" or [r, g, b, a]
+bool Decode(const Json& j, LayerMask& out, LoadContext& c);   // ["Default", "Enemy"]: layer names
 bool DecodeEnum(const Json& j, int& out, std::span<const std::pair<std::string_view, int>> names,
                 LoadContext& c);
 bool DecodeList(const Json& j, LoadContext& c, const std::function<bool(const Json&)>& each);
@@ -179,9 +181,10 @@ class FieldTable {
  public:
   explicit FieldTable(ComponentType& type) : type_(type) {}
 
-  // A field read from the file into a member; the member's type decides how.
-  template <class M>
-  FieldTable& Field(std::string name, M T::*member) {
+  // A field read from the file into a member (of T or of a base it shares with others);
+  // the member's type decides how.
+  template <class M, class B>
+  requires std::is_base_of_v<B, T> FieldTable& Field(std::string name, M B::*member) {
     type_.fields.push_back(
         {std::move(name), [member](Component& c, const Json& j, LoadContext& ctx) {
            return fields::DecodeField(j, static_cast<T&>(c).*member, ctx);
@@ -189,8 +192,9 @@ class FieldTable {
     return *this;
   }
   // A numeric field that must lie in [min, max].
-  template <class M>
-  FieldTable& Field(std::string name, M T::*member, double min, double max) {
+  template <class M, class B>
+  requires std::is_base_of_v<B, T> FieldTable& Field(std::string name, M B::*member, double min,
+                                                     double max) {
     static_assert(std::is_arithmetic_v<M>);
     type_.fields.push_back(
         {std::move(name), [member, min, max](Component& c, const Json& j, LoadContext& ctx) {

@@ -6,8 +6,8 @@ namespace egress {
 
 namespace {
 constexpr std::array<std::string_view, layers::Count> Names = {
-    "Default", "TransparentFX", "Ignore Raycast", "",     "Water", "UI", "", "",
-    "Overlay", "Character",     "SubCharacter",   "Enemy"};
+    "Default", "TransparentFX", "Ignore Raycast", "",      "Water",     "UI", "", "",
+    "Overlay", "Character",     "SubCharacter",   "Enemy", "SpawnPoint"};
 }
 
 std::optional<int> layers::FromName(std::string_view name) {

@@ -19,6 +19,7 @@ inline constexpr int Overlay = 8;
 inline constexpr int Character = 9;
 inline constexpr int SubCharacter = 10;
 inline constexpr int Enemy = 11;
+inline constexpr int SpawnPoint = 12;  // where monsters may appear
 inline constexpr int Count = 32;
 
 // "Default", "Ignore Raycast", ...; nothing for an unknown name.

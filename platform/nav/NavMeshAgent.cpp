@@ -34,6 +34,16 @@ void NavMeshAgent::OnDisable() {
 
 bool NavMeshAgent::SetDestination(Vector3 target) {
   if (!isOnNavMesh()) return false;
+  // A destination that moved a little (a chased player's) keeps the path: its end follows
+  // at once and nothing is pending, as a chaser that asks every frame needs.
+  // A partial path plans anew whatever is asked (a door on the way may have opened).
+  const bool near = Vector3::Distance(target, destination_) <= AdjustReach;
+  if (near && hasPath() && !requestQueued_ && pathStatus() == NavMeshPathStatus::PathComplete) {
+    const Vector3 before = destination_;
+    destination_ = target;
+    if (world_->crowd()->AdjustTarget(*this)) return true;
+    destination_ = before;
+  }
   destination_ = target;
   hasDestination_ = true;
   requestQueued_ = true;

@@ -35,7 +35,10 @@ class NavMeshAgent : public Component {
 
   // Asks for a path to target (on the mesh within an agent's reach of it). The path is
   // computed in the next agent update (over several for a long one); pathPending is true
-  // until then. False when the agent is not on the mesh.
+  // until then. A new target within AdjustReach of the destination of a complete path moves
+  // that path's end at once instead (nothing pending) when the mesh leads there straight.
+  // False when the agent is not on the mesh.
+  static constexpr float AdjustReach = 2.0f;  // metres
   bool SetDestination(Vector3 target);
   // The point last asked for, or the agent's position when it has no destination.
   Vector3 destination() const;

@@ -52,6 +52,14 @@ int32_t NetworkView::OwnerActorNumber() const {
   return Service().Client().OwnerOf(viewId);
 }
 
+int32_t NetworkView::ControllerActorNumber() const {
+  const RoomInfo* room = Service().Client().LastRoom();
+  if (room == nullptr) return 0;
+  const int32_t owner = OwnerActorNumber();
+  const Player* p = room->Find(owner);
+  return owner == 0 || p == nullptr || p->isInactive ? room->masterClient : owner;
+}
+
 void NetworkView::Rpc(const std::string& method, RpcTarget target, Value::Array args) {
   if (!Service().Client().SendRpc(viewId, method, target, args)) {
     log().Warning("remote call " + method + " on view " + std::to_string(viewId) +
@@ -67,6 +75,19 @@ void NetworkView::RpcTo(const std::string& method, int32_t actor, Value::Array a
 
 void NetworkView::Accept(Component& receiver, const std::string& method, Handler handler) {
   methods_.emplace(method, Accepted{receiver.weak_from_this(), std::move(handler)});
+}
+
+void NetworkView::AcceptFromController(Component& receiver, const std::string& method,
+                                       Handler handler) {
+  Accept(receiver, method, [this, method, handler = std::move(handler)](const RpcContext& c) {
+    if (c.Sender() != ControllerActorNumber()) {
+      log().Warning("remote call " + method + " on view " + std::to_string(viewId) + " (" +
+                    gameObject().name() + ") from actor " + std::to_string(c.Sender()) +
+                    ", who does not act for it, refused");
+      return;
+    }
+    handler(c);
+  });
 }
 
 bool NetworkView::Dispatch(const RpcCall& call) {

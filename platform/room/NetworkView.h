@@ -92,6 +92,9 @@ class NetworkView : public Component {
   // gives the room up); outside any room every view is this device's.
   bool IsMine() const;
   int32_t OwnerActorNumber() const;
+  // The player who acts for the view: its owner while in the room, else (a room object, or
+  // an owner who left or dropped) the master client; 0 outside a room.
+  int32_t ControllerActorNumber() const;
   int32_t CreatorActorNumber() const { return creator_; }
   bool IsRoomObject() const { return roomObject_; }
   const Value::Array& InstantiationData() const { return data_; }
@@ -110,6 +113,9 @@ class NetworkView : public Component {
       CallWith(receiver, fn, c, std::index_sequence_for<A...>{});
     });
   }
+  // Accepts a method only from the player who acts for the view (ControllerActorNumber):
+  // a call from anyone else is refused with a log line that names the sender.
+  void AcceptFromController(Component& receiver, const std::string& method, Handler handler);
   // Runs a received call; false (and a log line) when no component accepts it.
   bool Dispatch(const RpcCall& call);
 

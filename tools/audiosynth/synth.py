@@ -205,6 +205,9 @@ CLIPS = {
     "Footstep3": ("footstep_3", lambda r: step(r, 0.13, 0.88)),
     "WaterStep1": ("water_step_1", lambda r: splash(r)),
     "WaterStep2": ("water_step_2", lambda r: splash(r, 0.22)),
+    "MonsterSwing": ("monster_swing", lambda r: slide(r, 0.3)),
+    "MonsterHurt": ("monster_hurt", lambda r: grunt(r, 0.5)),
+    "MonsterScare": ("monster_scare", lambda r: stab(r, 1.2)),
 }
 # One slow loop per level, each on its own root note.
 MUSIC = ["Level0", "Level!", "ElectricalStation", "AbandonedOffice", "CaveSystem", "Poolrooms",

@@ -12,6 +12,7 @@ import re
 
 import doors
 import leveltable
+import monsters
 from furniture import turn, turn_size
 from items import make_items
 from plan import AGENT_H, DOOR_H, FLOOR_T, WALL_T
@@ -450,6 +451,8 @@ class Level:
         self._exits()
         self._doors()
         way_points = self._way_points()
+        self.extra.append(monsters.spawn_points(way_points))
+        monsters.spawners(self.root["Marks"])
         self._enemy_point()
         self._level_objects(way_points)
         objects = [self.root[n] for n in ("Level", "MainCamera")]

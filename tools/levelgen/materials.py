@@ -127,10 +127,12 @@ SHARED = {
 
 
 def all_materials():
+    import monsters  # its skins; it builds on this module's helpers
     table = {}
     for theme in THEMES.values():
         table.update(theme.materials)
     table.update(SHARED)
+    table.update(monsters.MATERIALS)
     return dict(sorted(table.items()))
 
 

@@ -1,5 +1,6 @@
 """Templates: the in-level display every level holds, and the player avatars."""
 
+import monsters
 import ui
 from sceneio import Obj, template_text
 
@@ -168,4 +169,5 @@ def templates():
                                                                   "PlayerClothes")),
         "GrannyPlayer.json": template_text("GrannyPlayer", avatar("GrannyPlayer", "GrannyClothes",
                                                                   hair="GrannyHair")),
+        **monsters.templates(template_text),
     }

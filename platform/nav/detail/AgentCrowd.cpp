@@ -1,5 +1,7 @@
 #include "platform/nav/detail/AgentCrowd.h"
 
+#include <recastnavigation/DetourCommon.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,6 +22,8 @@ constexpr float MaxAgentRadius = 2.0f;
 // An agent this near the end of its path counts as there even with no stopping distance:
 // the crowd slows agents down gradually over their last steps.
 constexpr float ArrivalTolerance = 0.05f;
+// How near a moved path end must come to the new destination to keep the path (metres).
+constexpr float AdjustTolerance = 0.1f;
 // Below this speed (m/s) an agent keeps its heading.
 constexpr float TurnMinSpeed = 0.1f;
 // Avoidance priorities fall into this many bands, each with its own steering weights.
@@ -160,6 +164,25 @@ void AgentCrowd::Submit(NavMeshAgent& agent) {
     return;
   }
   agent.pathFailed_ = false;
+}
+
+bool AgentCrowd::AdjustTarget(NavMeshAgent& agent) {
+  if (agent.crowdIndex_ < 0) return false;
+  dtCrowdAgent* a = crowd_->getEditableAgent(agent.crowdIndex_);
+  if (a->targetState != DT_CROWDAGENT_TARGET_VALID || a->corridor.getPathCount() == 0) return false;
+  float p[3];
+  ToDetour(agent.destination_, p);
+  const dtQueryFilter* filter = crowd_->getFilter(a->params.queryFilterType);
+  // The corridor asks for a mutable query but only walks the surface (a const search).
+  auto* query = const_cast<dtNavMeshQuery*>(&mesh_.query());
+  if (!a->corridor.moveTargetPosition(p, query, filter)) return false;
+  // Reached within a hand's breadth in the plane (the mesh lies a little off the floor).
+  const float* reached = a->corridor.getTarget();
+  if (std::hypot(reached[0] - p[0], reached[2] - p[2]) > AdjustTolerance) return false;
+  dtVcopy(a->targetPos, reached);
+  a->targetRef = a->corridor.getLastPoly();
+  agent.remainingTick_ = -1;
+  return true;
 }
 
 void AgentCrowd::StopMoving(NavMeshAgent& agent) {

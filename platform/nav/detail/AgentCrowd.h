@@ -34,6 +34,10 @@ class AgentCrowd {
   // Hands the agent's queued destination to the crowd (or marks it failed).
   void Submit(NavMeshAgent& agent);
   void StopMoving(NavMeshAgent& agent);
+  // Moves the end of a valid path to the agent's new destination along the mesh surface at
+  // once, keeping the corridor (a chaser's target that moved a little); false when the new
+  // point is not reached that way and the path has to be planned again.
+  bool AdjustTarget(NavMeshAgent& agent);
 
   // Steers and moves every agent by dt seconds, then writes positions and turns objects.
   void Update(float dt);

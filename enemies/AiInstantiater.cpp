@@ -1,0 +1,106 @@
+#include "enemies/AiInstantiater.h"
+
+#include "enemies/AICharacterControl.h"
+#include "platform/engine/App.h"
+#include "platform/engine/ComponentRegistry.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/room/RoomService.h"
+#include "player/SyncPlayer.h"
+
+namespace egress::enemies {
+namespace {
+
+// Where a player looks from: their eyes, not their feet (a ray to the feet meets the floor
+// first, and a monster would appear in plain view).
+Vector3 EyesOf(const player::SyncPlayer& player) {
+  return player.transform().position() + Vector3::Up() * player.anchorOffset;
+}
+
+}  // namespace
+
+bool AiInstantiater::SpawnConditions() {
+  if (!IsMaster()) {
+    log().Info("not master");
+    return false;
+  }
+  if (!app().FindObjectsOfType<AICharacterControl>().empty()) {
+    log().Info("ai found ");
+    return false;
+  }
+  if (!IsItTimeYet()) return false;
+  log().Info("its time");
+  return true;
+}
+
+bool AiInstantiater::IsItTooNearToPlayer(Vector3 point, const player::SyncPlayer& player) const {
+  return Vector3::Distance(point, player.transform().position()) < spawnDistanceFromPlayer;
+}
+
+bool AiInstantiater::CanPlayerSeeSpawn(Vector3 point, const player::SyncPlayer& player) const {
+  Vector3 d = EyesOf(player) - point;
+  const Vector3 direction = d.Magnitude() <= 0.00001f ? Vector3::Zero() : d.Normalized();
+  auto hit = app().Service<physics::PhysicsWorld>().Raycast(
+      point, direction, SightRay, checkPlayerVisibilityMask, physics::QueryTriggers::Ignore);
+  if (!hit || hit->gameObject() == nullptr) return false;
+  log().Info(hit->gameObject()->tag());
+  return hit->gameObject()->CompareTag("Player");
+}
+
+bool AiInstantiater::Suitable(Vector3 point,
+                              const std::vector<player::SyncPlayer*>& players) const {
+  for (const player::SyncPlayer* p : players) {
+    if (IsItTooNearToPlayer(point, *p)) {
+      log().Info("Too near");
+      return false;
+    }
+    if (CanPlayerSeeSpawn(point, *p)) {
+      log().Info("Can See");
+      return false;
+    }
+  }
+  return true;
+}
+
+void AiInstantiater::SpawnTick() {
+  const std::vector<player::SyncPlayer*> players = app().FindObjectsOfType<player::SyncPlayer>();
+  if (players.empty()) return;
+  const player::SyncPlayer& chosen =
+      *players[app().random().Range(0, static_cast<int>(players.size()))];
+  const auto colliders = app().Service<physics::PhysicsWorld>().OverlapSphere(
+      chosen.transform().position(), waypointSearchRadius, WayPointMask,
+      physics::QueryTriggers::Collide);
+  log().Info(std::to_string(colliders.size()));
+  if (colliders.empty()) {
+    log().Info("cannot spawn here");
+    return;
+  }
+  for (physics::Collider* c : colliders) {
+    if (!c->gameObject().CompareTag(SpawnPointTag)) continue;
+    const Vector3 point = c->transform().position();
+    if (!Suitable(point, players)) continue;
+    GameObject* monster = room::RoomService::Of(app()).InstantiateRoomObject(
+        AiToInstantiate, point, Quaternion::Identity());
+    if (monster == nullptr) {
+      log().Error("no monster template '" + AiToInstantiate + "'");
+      return;
+    }
+    if (auto* control = monster->GetComponent<AICharacterControl>())
+      control->SetTargetDestination(chosen.transform().position());
+    SetGhostSpawnTime(spawnTime);
+    return;
+  }
+}
+
+EGRESS_REGISTER_COMPONENT(AiInstantiater) {
+  fields.Field("AiToInstantiate", &AiInstantiater::AiToInstantiate)
+      .Field("waypointSearchRadius", &AiInstantiater::waypointSearchRadius, 0, 10000)
+      .Field("WayPointMask", &AiInstantiater::WayPointMask)
+      .Field("checkPlayerVisibilityMask", &AiInstantiater::checkPlayerVisibilityMask)
+      .Field("spawnDistanceFromPlayer", &AiInstantiater::spawnDistanceFromPlayer, 0, 10000)
+      .Field("startTime", &AiInstantiater::startTime, 0, 3600)
+      .Field("spawnTime", &AiInstantiater::spawnTime, 0, 3600);
+}
+
+}  // namespace egress::enemies
