@@ -143,21 +143,27 @@ function(egress_executable name)
   egress_link_program(${name} ${ARG_DEPS})
 endfunction()
 
-# egress_tests(NAME SOURCES... DEPS libs...): one GoogleTest executable, its cases
-# registered with ctest one by one.
+# egress_tests(NAME [REALTIME] SOURCES... DEPS libs...): one GoogleTest executable, its cases
+# registered with ctest one by one. REALTIME cases (server processes on real sockets and
+# clocks) run alone: starved of the processor by the rest of a parallel run, their peers'
+# time-outs fire and they fail for the machine's sake, not the code's.
 function(egress_tests name)
   # The fuzzing build makes the fuzzers and what they link; the tests run in the other
   # trees (clang 14 cannot build some of them with the fuzzer's coverage).
   if(EGRESS_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "REALTIME" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${EGRESS_WARNINGS})
   egress_link_program(${name} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE EGRESS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(serial FALSE)
+  if(ARG_REALTIME)
+    set(serial TRUE)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 RUN_SERIAL ${serial})
 endfunction()
 
 # egress_bench(NAME SOURCES... DEPS libs...): a Google Benchmark executable, run by hand.
