@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "platform/engine/App.h"
 #include "platform/room/RoomService.h"
@@ -17,6 +18,7 @@ struct Increment {
   std::string key;
   std::string claim;  // empty: no claim
   int32_t delta = 0;
+  std::optional<int32_t> floor;  // a step that would go below it is not taken
   int attemptsLeft = 0;
   std::function<void(const IncrementResult&)> done;
 };
@@ -45,6 +47,7 @@ bool Attempt(const std::shared_ptr<Increment>& inc) {
   if (sum < std::numeric_limits<int32_t>::min() || sum > std::numeric_limits<int32_t>::max()) {
     return false;
   }
+  if (inc->floor && sum < *inc->floor) return false;
   --inc->attemptsLeft;
   auto next = static_cast<int32_t>(sum);
   Properties write{{inc->key, Value(next)}};
@@ -64,8 +67,10 @@ bool Attempt(const std::shared_ptr<Increment>& inc) {
 }
 
 bool Start(Component& owner, const std::string& claim, const std::string& key, int32_t delta,
-           std::function<void(const IncrementResult&)> done, int attempts) {
+           std::function<void(const IncrementResult&)> done, int attempts,
+           std::optional<int32_t> floor = std::nullopt) {
   auto inc = std::make_shared<Increment>();
+  inc->floor = floor;
   inc->service = &RoomService::Of(owner.app());
   inc->owner = owner.weak_from_this();
   inc->key = key;
@@ -75,8 +80,9 @@ bool Start(Component& owner, const std::string& claim, const std::string& key, i
   inc->done = std::move(done);
   if (Attempt(inc)) return true;
   const RoomInfo* room = inc->service->CurrentRoom();
-  const char* why = room == nullptr        ? "not in a room"
+  std::string why = room == nullptr        ? "not in a room"
                     : Claimed(*inc, *room) ? "already claimed"
+                    : inc->floor           ? "it would go below " + std::to_string(*inc->floor)
                                            : "the sum leaves the int range";
   owner.log().Warning("room property " + key + " not counted: " + why);
   return false;
@@ -93,6 +99,11 @@ bool ClaimAndIncrementRoomProperty(Component& owner, const std::string& claim,
                                    const std::string& key, int32_t delta,
                                    std::function<void(const IncrementResult&)> done, int attempts) {
   return Start(owner, claim, key, delta, std::move(done), attempts);
+}
+
+bool DecrementRoomPropertyAbove(Component& owner, const std::string& key, int32_t floor,
+                                std::function<void(const IncrementResult&)> done, int attempts) {
+  return Start(owner, {}, key, -1, std::move(done), attempts, floor);
 }
 
 }  // namespace egress::room

@@ -35,4 +35,13 @@ bool ClaimAndIncrementRoomProperty(Component& owner, const std::string& claim,
                                    std::function<void(const IncrementResult&)> done = {},
                                    int attempts = 8);
 
+// Takes one off the room's int property `key` by the same compare-and-set, while it is
+// above `floor`: a counter at the floor stays there, however many peers take one off at
+// the same moment (a refused write is tried again on the newer value, which may have
+// reached the floor: then `done` gets applied false). False (and no `done`) when nothing
+// could be sent: not in a room, or the counter is at the floor already.
+bool DecrementRoomPropertyAbove(Component& owner, const std::string& key, int32_t floor,
+                                std::function<void(const IncrementResult&)> done = {},
+                                int attempts = 8);
+
 }  // namespace egress::room

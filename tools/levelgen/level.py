@@ -419,7 +419,6 @@ class Level:
         lv.child("SceneHandler", position=(0, 1, 0)).comp("SceneHandler", objsToInstantiate=[])
         lv.child("Readiness").comp("ReadyOnSceneLoaded")
         lv.child("AvatarSpawner").comp("AvatarSpawner", avatarTemplate="PlayerAvatar")
-        lv.child("Menu").comp("GameMenuHandler")
         lv.child("Chat").comp("RoomChat")
         doors.controller(lv, self.door_leaves, self.drawer_leaves)
         wx, _, wz = self.waiting_area.position

@@ -2,6 +2,7 @@
 
 import monsters
 import ui
+from startmenu import bind, call, show
 from sceneio import Obj, template_text
 
 HUD = "HUD"
@@ -82,10 +83,47 @@ def hud():
     stick = ui.panel(c, "Joystick", left, (260, 260), (340, 340), "#FFFFFF30", sprite="stick_bg")
     ui.panel(stick, "Handle", ((0.5, 0.5), (0.5, 0.5)), size=(140, 140), color="#FFFFFF80",
              sprite="stick")
-    ui.button(c, "PauseButton", "II", ((0, 1), (0, 1)), (90, -90), (110, 110))
+    pause(c, ui.button(c, "PauseButton", "II", ((0, 1), (0, 1)), (90, -90), (110, 110)),
+          hide, inv)
     ui.panel(c, "Crosshair", ((0.5, 0.5), (0.5, 0.5)), size=(16, 16), color="#FFFFFFC0",
              sprite="crosshair")
     return root
+
+
+def pause(c, button, hide, inv):
+    """The pause menu (music volume, look sensitivity, the team's inventory, how to play,
+    the way back to the start menu) and its handler on the canvas, which also serves the
+    hide menu's button."""
+    centre = ((0.5, 0.5), (0.5, 0.5))
+    panel = ui.panel(c, "PausePanel", ui.FULL, color="#000000C8", active=False)
+    ui.text(panel, "Title", "Paused", ((0.5, 1), (0.5, 1)), (0, -120), (800, 100), 64)
+    ui.text(panel, "MusicLabel", "Music", centre, (-450, 180), (300, 60), 36)
+    volume = ui.slider(panel, "VolumeSlider", centre, (120, 180), value=0.7)
+    ui.text(panel, "SensLabel", "Look", centre, (-450, 80), (300, 60), 36)
+    sens = ui.slider(panel, "SensSlider", centre, (120, 80))
+    tutorial = ui.panel(c, "TutorialDialog", centre, size=(1100, 600), color="#1E1E1EF0",
+                        active=False)
+    ui.text(tutorial, "Message", "Find the way out before they find you. Tap to open, take "
+            "and hide; drag the right of the screen to look.", ((0, 0.3), (1, 1)),
+            size=(-60, -40), font_size=36)
+    c.comp("GameMenuHandler", Slider=sens.at(), volumeSlider=volume.at(),
+           tutorialDialog=tutorial.at())
+
+    def menu(method):
+        return call(c, f"GameMenuHandler.{method}")
+
+    bind(button, show(panel, True))
+    row = ((0.5, 0.5), (0.5, 0.5))
+    buttons = (("ResumeButton", "Resume", [menu("ApplySensitivity"), show(panel, False)]),
+               ("InventoryButton", "Inventory", [menu("DisplayInventory"), show(inv, True)]),
+               ("HowToPlayButton", "How to play", [show(tutorial, True)]),
+               ("MainMenuButton", "Main menu", [menu("MainMenu"), show(panel, False)]))
+    for k, (name, label, calls) in enumerate(buttons):
+        bind(ui.button(panel, name, label, row, (0, -40 - 110 * k), (420, 90)), *calls)
+    bind(ui.button(tutorial, "CloseButton", "Close", ((0.5, 0), (0.5, 0)), (0, 70), (260, 80)),
+         menu("CloseTutorial"), show(tutorial, False))
+    bind(hide.find("StopHidingButton"), menu("StopHiding"))
+    bind(inv.find("CloseButton"), show(inv, False))
 
 
 def avatar(name, clothes, hair=None):

@@ -57,6 +57,15 @@ def button(parent, name, label, anchors=((0.5, 0.5), (0.5, 0.5)), pos=(0, 0), si
     return b
 
 
+def slider(parent, name, anchors=((0.5, 0.5), (0.5, 0.5)), pos=(0, 0), size=(600, 40), value=0.5):
+    """A 0..1 slider: a track, its fill and the handle."""
+    track = panel(parent, name, anchors, pos, size, "#FFFFFF30")
+    fill = panel(track, "Fill", ((0, 0), (0, 1)), color="#FFFFFFA0")
+    handle = panel(track, "Handle", ((0, 0), (0, 1)), size=(40, 20), color="#FFFFFFFF")
+    track.comp("Slider", fillRect=fill.at(), handleRect=handle.at(), value=value)
+    return track
+
+
 def input_field(parent, name, placeholder, anchors=((0.5, 0.5), (0.5, 0.5)), pos=(0, 0),
                 size=(600, 90), limit=0):
     """An input field with its Text child (what the player typed) and a placeholder."""
