@@ -5,7 +5,7 @@ same loop, under K load-client processes, rooms of four, R calls a second per cl
 Each step starts a fresh server, opens the clients in paced batches, warms up, then counts
 for --seconds: the server's CPU (a share of one core), p50/p99 of the calls' one-way
 latency, calls lost (deliveries missing a second after the window), the server socket's
-drops, the server's memory per client (resident set after the joins, less before).
+drops (the server's sockets, and the clients'), the server's memory per client (resident set after the joins, less before).
 
   bench/room/capacity.py --build build --steps 1000,2000,3000 --rate 10
   bench/room/capacity.py --build build --steps 4000 --rate 0          # idle clients
@@ -45,15 +45,23 @@ def rss_bytes(pid):
         return int(f.read().split()[1]) * PAGE
 
 
-def socket_drops(ports):
-    """Datagrams the kernel dropped on the UDP sockets bound to these loopback ports."""
-    wanted = {f"{p:04X}" for p in ports}
+def socket_drops(pids):
+    """Datagrams the kernel dropped on the UDP sockets these processes hold."""
+    inodes = set()
+    for pid in pids:
+        try:
+            for fd in os.listdir(f"/proc/{pid}/fd"):
+                target = os.readlink(f"/proc/{pid}/fd/{fd}")
+                if target.startswith("socket:["):
+                    inodes.add(target[8:-1])
+        except OSError:
+            pass
     drops = 0
     with open("/proc/net/udp") as f:
         next(f)
         for line in f:
             cols = line.split()
-            if cols[1].split(":")[1] in wanted:
+            if cols[9] in inodes:
                 drops += int(cols[-1])
     return drops
 
@@ -109,16 +117,18 @@ def run_step(args, mode, clients):
                 cmd.append("--raw")
             loaders.append(subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True))
             room += (n + 3) // 4
-        client_ports = [int(p.stdout.readline().split()[1]) for p in loaders]
+        for p in loaders:
+            p.stdout.readline()  # its port line: the process is up
+        client_pids = [p.pid for p in loaders]
         time.sleep(max(0, start_at - time.monotonic()))
         rss1 = rss_bytes(server.pid)
         time.sleep(max(0, start_at + args.warm_up - time.monotonic()))
-        cpu0, drops0 = cpu_seconds(server.pid), socket_drops([port])
-        cdrops0 = socket_drops(client_ports)
+        cpu0, drops0 = cpu_seconds(server.pid), socket_drops([server.pid])
+        cdrops0 = socket_drops(client_pids)
         t0 = time.monotonic()
         time.sleep(args.seconds)
-        cpu1, drops1 = cpu_seconds(server.pid), socket_drops([port])
-        cdrops1 = socket_drops(client_ports)
+        cpu1, drops1 = cpu_seconds(server.pid), socket_drops([server.pid])
+        cdrops1 = socket_drops(client_pids)
         wall = time.monotonic() - t0
         results = []
         for p in loaders:

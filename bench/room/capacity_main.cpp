@@ -95,7 +95,7 @@ class Clients {
   }
 
   int Run() {
-    std::printf("port %u\n", transport_->Port());
+    std::printf("up\n");
     std::fflush(stdout);
     const double countFrom = o_.startAt + o_.warmUp, countUntil = countFrom + o_.seconds;
     size_t opened = 0;
@@ -214,10 +214,9 @@ class Clients {
   }
 
   void Report() {
-    nlohmann::json out = {
-        {"clients", o_.clients},     {"ready", ready_},         {"sent", sent_},
-        {"expected", expected_},     {"delivered", delivered_}, {"disconnects", disconnects_},
-        {"port", transport_->Port()}};
+    nlohmann::json out = {{"clients", o_.clients},   {"ready", ready_},
+                          {"sent", sent_},           {"expected", expected_},
+                          {"delivered", delivered_}, {"disconnects", disconnects_}};
     std::vector<uint64_t> hist(hist_.begin(), hist_.end());
     out["hist"] = hist;
     std::printf("result %s\n", out.dump().c_str());
