@@ -91,13 +91,14 @@ std::unique_ptr<ServerNode> ServerNode::Start(const ServerOptions& options, int 
   if (count > 1) {
     if (!mine.nodeId.empty()) mine.nodeId += "-t" + std::to_string(index);
     if (!mine.nodeAddress.empty()) mine.nodeAddress = WithPort(mine.nodeAddress, node->Port());
+    // Only the first thread is a lobby: a client sent on to another is served there.
+    if (index > 0 && mine.role == "all") mine.role = "game";
   }
   node->role_ = NodeRole::Start(mine, *node->server_, node->Port(), error);
   if (!node->role_ && !error.empty()) return nullptr;
   if (!shared) return node;
 
-  // A node of the threads' own directory: it publishes itself and its rooms, and places
-  // what its clients ask for on any thread.
+  // A node of the threads' own directory: it publishes itself and its rooms.
   std::string id = "thread-" + std::to_string(index);
   node->directory_ = std::make_unique<roomdirectory::Directory>(*shared);
   roomdirectory::NodeSettings settings;
@@ -109,6 +110,9 @@ std::unique_ptr<ServerNode> ServerNode::Start(const ServerOptions& options, int 
   node->publisher_ = std::make_unique<roomdirectory::NodePublisher>(
       *node->directory_, *node->server_, config, settings, config.log);
   if (!node->publisher_->Publish(error)) return nullptr;
+  // The first thread is the lobby (the region's address names its port); the others take
+  // the clients it sends them and serve what they ask there, as a game node does.
+  if (index > 0) return node;
   roomdirectory::MatchmakerSettings placing;
   placing.selfNode = id;
   placing.refreshSeconds = ThreadHeartbeatSeconds / 2;

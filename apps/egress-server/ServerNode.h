@@ -44,9 +44,10 @@ class SharedStore : public roomdirectory::DirectoryStore {
 // One thread of egress-server: its own UDP host (its own port: a host holds 4095 links at
 // most, and one thread's host is touched by that thread alone), its room server, and its
 // place among the process's threads. With several threads each is a node of the
-// in-process directory (or of Redis with --redis): matchmaking on any thread places a new
-// room on the least loaded thread and sends the client there, and a join by name reaches
-// the thread that holds the room. Everything of a room stays on its thread.
+// in-process directory (or of Redis with --redis), and the first is the lobby: its
+// matchmaking places a new room on the least loaded thread and sends the client there, and
+// a join by name reaches the thread that holds the room. Everything of a room stays on
+// its thread.
 class ServerNode {
  public:
   // Listens on the port of the index (the options' port plus the index; any free port when
