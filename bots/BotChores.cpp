@@ -9,10 +9,12 @@
 #include "platform/engine/App.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Renderer.h"
 #include "platform/room/RoomService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiDriver.h"
+#include "player/SyncPlayer.h"
 #include "world/DoorHandler.h"
 #include "world/DrawerHandler.h"
 #include "world/HideHandler.h"
@@ -121,6 +123,7 @@ std::optional<Vector3> BotChores::Destination() const {
 
 void BotChores::Think(Vector3 feet, Vector3 heading) {
   ReadScreen();
+  WatchOthers();
   bool hidden = Hidden();
   if (hidden && !wasHidden_) ++tally_.hides;
   wasHidden_ = hidden;
@@ -375,6 +378,25 @@ void BotChores::ReadScreen() {
     if (text == holder->NotiText.Get() && last.find("</color> picked up ") != std::string::npos)
       refusals_.clear();
   }
+}
+
+// Other players' avatars that vanish on this device as they hide (every part of the body
+// drawn no more), each time once.
+void BotChores::WatchOthers() {
+  if (Now() < nextWatch_) return;
+  nextWatch_ = Now() + ReadSeconds;
+  std::vector<Ref<GameObject>> vanished;
+  for (player::SyncPlayer* other : app_.FindObjectsOfType<player::SyncPlayer>()) {
+    if (other->IsMine() || other->renderers.empty()) continue;
+    bool shown = std::any_of(other->renderers.begin(), other->renderers.end(),
+                             [](const Ref<Renderer>& r) { return r && r->enabled(); });
+    if (shown || !other->isHiding) continue;
+    GameObject* body = &other->gameObject();
+    vanished.push_back(body);
+    if (std::find(vanished_.begin(), vanished_.end(), body) == vanished_.end())
+      ++tally_.othersSeenHiding;
+  }
+  vanished_ = std::move(vanished);
 }
 
 // The notification line shows this player's pick-up of the kind: "<color=#03FF00>" and

@@ -88,6 +88,7 @@ class BotChores {
   bool InSight(const GameObject& target, Vector3 eye) const;
   Vector3 AimPoint(const GameObject& target) const;
   void ReadScreen();
+  void WatchOthers();
   bool AnnouncedMine(const std::string& kind) const;
   void See(const std::string& line);
   double Now() const;
@@ -105,7 +106,9 @@ class BotChores {
   bool leaveAsked_ = false;
   std::vector<Refusal> refusals_;
   std::vector<Ref<GameObject>> drawersOpened_;
-  std::vector<Ref<GameObject>> taken_;  // taken, yet still lying there (a crowbar)
+  std::vector<Ref<GameObject>> taken_;
+  std::vector<Ref<GameObject>> vanished_;  // other avatars hidden from view now
+  double nextWatch_ = 0;                   // taken, yet still lying there (a crowbar)
   std::string lastNotice_, lastHelp_;
 };
 

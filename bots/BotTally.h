@@ -14,7 +14,9 @@ struct BotTally {
                                        // doors it tapped that then opened
   int drawersOpened = 0;
   std::map<std::string, int> itemsTaken;  // by item kind ("IronKey", "Coin", ...)
-  int hides = 0;                          // times its avatar went into hiding
+  int hides = 0;
+  int othersSeenHiding = 0;  // times another player's avatar vanished from its view // times its
+                             // avatar went into hiding
   int timesCaught = 0;     // times it was caught (a hit that landed: out until respawned)
   int trapHits = 0;        // bites of a trap that pinned it
   int deaths = 0;          // its avatar's death notifications

@@ -37,6 +37,8 @@ std::string DeedsLine(const BotReport& b) {
   line += ", " + Plural(t.drawersOpened, "drawer", "drawers") + " opened";
   line += "; took " + Kinds(t.itemsTaken);
   line += "; " + Plural(t.hides, "hide", "hides") + (b.toldToHide ? " (told to hide)" : "");
+  if (t.othersSeenHiding > 0)
+    line += ", saw " + Plural(t.othersSeenHiding, "player", "players") + " vanish into hiding";
   line += ", caught " + Plural(t.timesCaught, "time", "times");
   if (t.trapHits > 0) line += " (" + Plural(t.trapHits, "trap bite", "trap bites") + ")";
   line +=

@@ -12,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/room/NetworkView.h"
 #include "platform/room/RoomService.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
 #include "player/InGameMenuHandler.h"
@@ -112,6 +113,12 @@ void InteractionHandler::Start() {
                                     UnsearchedLayers[3], UnsearchedLayers[4]});
   if (!IsMine()) return;
   camera = Camera::Main(app());
+  // The hide menu's button takes the player out of the spot.
+  world::ReferenceHolder* registry = Registry();
+  if (registry && registry->hideMenu) {
+    leaveButton_ = registry->hideMenu->GetComponentInChildren<ui::Button>(true);
+    if (leaveButton_) leaveToken_ = leaveButton_->onClick.AddListener([this] { StopHiding(); });
+  }
   // An escape through the scanner pauses every sound; the next level starts them again.
   app().Service<AudioSystem>().SetListenerPaused(false);
 }
@@ -126,6 +133,11 @@ void InteractionHandler::OnDisable() {
   app().Service<input::Input>().fingerTap.Unsubscribe(tapToken_);
   tapToken_ = 0;
   RoomCallbackComponent::OnDisable();
+}
+
+void InteractionHandler::OnDestroy() {
+  if (leaveButton_) leaveButton_->onClick.RemoveListener(leaveToken_);
+  RoomCallbackComponent::OnDestroy();
 }
 
 void InteractionHandler::OnOwnershipRequested(room::NetworkView& view, int32_t requester) {

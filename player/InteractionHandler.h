@@ -21,6 +21,9 @@ struct RaycastHit;
 namespace egress::room {
 class NetworkView;
 }
+namespace egress::ui {
+class Button;
+}
 namespace egress::world {
 class HideHandler;
 class PickUpItem;
@@ -92,6 +95,7 @@ class InteractionHandler : public room::RoomCallbackComponent {
   void Start() override;
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
   void OnOwnershipRequested(room::NetworkView& view, int32_t requester) override;
 
  private:
@@ -133,6 +137,8 @@ class InteractionHandler : public room::RoomCallbackComponent {
   room::NetworkView* view_ = nullptr;
   uint64_t tapToken_ = 0;
   RoutineHandle hideCountDown_;
+  Ref<ui::Button> leaveButton_;  // the hide menu's way out, the owner's
+  uint64_t leaveToken_ = 0;
 };
 
 }  // namespace egress::player

@@ -50,6 +50,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"drawersOpened", b.tally.drawersOpened},
         {"itemsTaken", b.tally.itemsTaken},
         {"hides", b.tally.hides},
+        {"othersSeenHiding", b.tally.othersSeenHiding},
         {"timesCaught", b.tally.timesCaught},
         {"trapHits", b.tally.trapHits},
         {"deaths", b.tally.deaths},

@@ -18,6 +18,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/room/NetworkView.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
 #include "player/InteractionHandler.h"
@@ -276,8 +277,8 @@ TEST_F(Interaction, HidingLastsFifteenSecondsFromTheLatestSpot) {
   game.RunFor(3);
   EXPECT_EQ(HelpShown(a), "Exiting in 12");
   {
-    App::Scope scope(*a.app);
-    hands.StopHiding();
+    App::Scope scope(*a.app);  // the hide menu's way out
+    Registry(a)->hideMenu->GetComponentInChildren<ui::Button>(true)->onClick.Invoke();
   }
   game.RunFor(0.25);  // the avatar settles out of the spot
   EXPECT_FALSE(sync.isHiding);
