@@ -84,16 +84,16 @@ def hud():
     ui.panel(stick, "Handle", ((0.5, 0.5), (0.5, 0.5)), size=(140, 140), color="#FFFFFF80",
              sprite="stick")
     pause(c, ui.button(c, "PauseButton", "II", ((0, 1), (0, 1)), (90, -90), (110, 110)),
-          hide, inv)
+          inv)
     ui.panel(c, "Crosshair", ((0.5, 0.5), (0.5, 0.5)), size=(16, 16), color="#FFFFFFC0",
              sprite="crosshair")
     return root
 
 
-def pause(c, button, hide, inv):
+def pause(c, button, inv):
     """The pause menu (music volume, look sensitivity, the team's inventory, how to play,
-    the way back to the start menu) and its handler on the canvas, which also serves the
-    hide menu's button."""
+    the way back to the start menu) and its handler on the canvas. The hide menu's button
+    needs no binding: the local player's InteractionHandler listens to it."""
     centre = ((0.5, 0.5), (0.5, 0.5))
     panel = ui.panel(c, "PausePanel", ui.FULL, color="#000000C8", active=False)
     ui.text(panel, "Title", "Paused", ((0.5, 1), (0.5, 1)), (0, -120), (800, 100), 64)
@@ -122,7 +122,6 @@ def pause(c, button, hide, inv):
         bind(ui.button(panel, name, label, row, (0, -40 - 110 * k), (420, 90)), *calls)
     bind(ui.button(tutorial, "CloseButton", "Close", ((0.5, 0), (0.5, 0)), (0, 70), (260, 80)),
          menu("CloseTutorial"), show(tutorial, False))
-    bind(hide.find("StopHidingButton"), menu("StopHiding"))
     bind(inv.find("CloseButton"), show(inv, False))
 
 
