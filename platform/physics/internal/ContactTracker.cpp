@@ -184,8 +184,10 @@ void ContactTracker::TellSide(Kind kind, bool trigger, const Held& self, const H
     if (!object || object->IsDestroyed()) continue;
     const auto& cached = listeners_.Of(*object);
     if (cached.empty()) continue;
-    auto listeners = cached;  // a listener may add or remove components
-    for (const auto& [weak, listener] : listeners) {
+    // A listener may add or remove components. Tell never runs inside itself (Deliver does
+    // not), so one copy's memory serves every notification.
+    telling_.assign(cached.begin(), cached.end());
+    for (const auto& [weak, listener] : telling_) {
       std::shared_ptr<Component> component = weak.lock();
       if (!component || !component->isActiveAndEnabled()) continue;
       Collider& o = *other.Get();

@@ -84,6 +84,7 @@ class ContactTracker {
   Pairs current_;
   Pairs found_;  // this step's, kept for its memory
   ListenerCache listeners_;
+  std::vector<ListenerCache::Listener> telling_;  // the listeners of the side being told
   std::deque<Event> queue_;
   bool delivering_ = false;
 };
