@@ -386,8 +386,11 @@ void BotChores::WatchOthers() {
   if (Now() < nextWatch_) return;
   nextWatch_ = Now() + ReadSeconds;
   std::vector<Ref<GameObject>> vanished;
-  for (player::SyncPlayer* other : app_.FindObjectsOfType<player::SyncPlayer>()) {
-    if (other->IsMine() || other->renderers.empty()) continue;
+  // Avatars carry the tag "Player": a look through the tags is far cheaper than one
+  // through every component of the level.
+  for (GameObject* avatar : app_.FindGameObjectsWithTag("Player")) {
+    const auto* other = avatar->GetComponent<player::SyncPlayer>();
+    if (!other || other->IsMine() || other->renderers.empty()) continue;
     bool shown = std::any_of(other->renderers.begin(), other->renderers.end(),
                              [](const Ref<Renderer>& r) { return r && r->enabled(); });
     if (shown || !other->isHiding) continue;

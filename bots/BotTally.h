@@ -8,15 +8,13 @@ namespace egress::bots {
 
 // What a bot did in the level and what befell it, as its own device showed it.
 struct BotTally {
-  int taps = 0;  // taps on the screen
-  int doorsOpened = 0;
-  std::vector<std::string> doorNames;  // each door it opened, by its mark ("Door_Iron")  // closed
-                                       // doors it tapped that then opened
+  int taps = 0;                        // taps on the screen
+  int doorsOpened = 0;                 // closed doors it tapped that then opened
+  std::vector<std::string> doorNames;  // each of them by its mark ("Door_Iron")
   int drawersOpened = 0;
   std::map<std::string, int> itemsTaken;  // by item kind ("IronKey", "Coin", ...)
-  int hides = 0;
-  int othersSeenHiding = 0;  // times another player's avatar vanished from its view // times its
-                             // avatar went into hiding
+  int hides = 0;                          // times its avatar went into hiding
+  int othersSeenHiding = 0;               // times another player's avatar vanished from its view
   int timesCaught = 0;     // times it was caught (a hit that landed: out until respawned)
   int trapHits = 0;        // bites of a trap that pinned it
   int deaths = 0;          // its avatar's death notifications
