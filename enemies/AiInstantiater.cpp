@@ -1,6 +1,7 @@
 #include "enemies/AiInstantiater.h"
 
 #include "enemies/AICharacterControl.h"
+#include "enemies/Kitty.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/engine/Log.h"
@@ -27,6 +28,11 @@ bool AiInstantiater::SpawnConditions() {
   }
   if (!app().FindObjectsOfType<AICharacterControl>().empty()) {
     log().Info("ai found ");
+    return false;
+  }
+  // The kitten has the house to itself; the monster comes 15 s later than it would have.
+  if (isKitty && app().FindObjectOfType<Kitty>() != nullptr) {
+    if (IsItTimeYet()) SetGhostSpawnTime(15);
     return false;
   }
   if (!IsItTimeYet()) return false;
@@ -65,17 +71,10 @@ bool AiInstantiater::Suitable(Vector3 point,
 
 void AiInstantiater::SpawnTick() {
   const std::vector<player::SyncPlayer*> players = app().FindObjectsOfType<player::SyncPlayer>();
-  if (players.empty()) return;
-  const player::SyncPlayer& chosen =
-      *players[app().random().Range(0, static_cast<int>(players.size()))];
-  const auto colliders = app().Service<physics::PhysicsWorld>().OverlapSphere(
-      chosen.transform().position(), waypointSearchRadius, WayPointMask,
-      physics::QueryTriggers::Collide);
-  log().Info(std::to_string(colliders.size()));
-  if (colliders.empty()) {
-    log().Info("cannot spawn here");
-    return;
-  }
+  const player::SyncPlayer* picked = RandomPlayer();
+  if (picked == nullptr) return;
+  const player::SyncPlayer& chosen = *picked;
+  const auto colliders = PointsNear(chosen, waypointSearchRadius, WayPointMask);
   for (physics::Collider* c : colliders) {
     if (!c->gameObject().CompareTag(SpawnPointTag)) continue;
     const Vector3 point = c->transform().position();
@@ -99,6 +98,7 @@ EGRESS_REGISTER_COMPONENT(AiInstantiater) {
       .Field("WayPointMask", &AiInstantiater::WayPointMask)
       .Field("checkPlayerVisibilityMask", &AiInstantiater::checkPlayerVisibilityMask)
       .Field("spawnDistanceFromPlayer", &AiInstantiater::spawnDistanceFromPlayer, 0, 10000)
+      .Field("isKitty", &AiInstantiater::isKitty)
       .Field("startTime", &AiInstantiater::startTime, 0, 3600)
       .Field("spawnTime", &AiInstantiater::spawnTime, 0, 3600);
 }

@@ -25,6 +25,7 @@ class AiInstantiater : public SpawnSchedule {
   LayerMask WayPointMask = LayerMask::Of(layers::SpawnPoint);
   LayerMask checkPlayerVisibilityMask = LayerMask::DefaultRaycast();
   float spawnDistanceFromPlayer = 20;
+  bool isKitty = false;  // the level also has the kitten, which keeps the monster away
 
   AiInstantiater() : SpawnSchedule("TimeToGhostSpawn", 1.2f) {}
 

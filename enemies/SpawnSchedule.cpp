@@ -3,7 +3,9 @@
 #include "core/GameManager.h"
 #include "platform/engine/App.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/room/RoomService.h"
+#include "player/SyncPlayer.h"
 
 namespace egress::enemies {
 
@@ -25,6 +27,21 @@ double SpawnSchedule::ScheduledTime() const {
   if (scene == properties.end() || scene->second.AsString() != app().scenes().GetActiveScene().name)
     return 0;
   return game->GetRoomPropertyDouble(key_);
+}
+
+const player::SyncPlayer* SpawnSchedule::RandomPlayer() const {
+  const auto players = app().FindObjectsOfType<player::SyncPlayer>();
+  if (players.empty()) return nullptr;
+  return players[app().random().Range(0, static_cast<int>(players.size()))];
+}
+
+std::vector<physics::Collider*> SpawnSchedule::PointsNear(const player::SyncPlayer& player,
+                                                          float radius, LayerMask mask) const {
+  auto colliders = app().Service<physics::PhysicsWorld>().OverlapSphere(
+      player.transform().position(), radius, mask, physics::QueryTriggers::Collide);
+  log().Info(std::to_string(colliders.size()));
+  if (colliders.empty()) log().Info("cannot spawn here");
+  return colliders;
 }
 
 bool SpawnSchedule::IsTimeToStartKnown() const {

@@ -2,9 +2,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/FixedStepTicker.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Layers.h"
+
+namespace egress::physics {
+class Collider;
+}
+namespace egress::player {
+class SyncPlayer;
+}
 
 namespace egress::enemies {
 
@@ -40,6 +49,12 @@ class SpawnSchedule : public Component {
   bool IsMaster() const;
   double SharedTime() const;
   double ScheduledTime() const;
+  // A player chosen at random, or null when there is none.
+  const player::SyncPlayer* RandomPlayer() const;
+  // The colliders on the mask's layers within the radius of a player (their count logged;
+  // none: "cannot spawn here").
+  std::vector<physics::Collider*> PointsNear(const player::SyncPlayer& player, float radius,
+                                             LayerMask mask) const;
 
  private:
   Routine Begin();

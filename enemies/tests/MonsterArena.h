@@ -68,10 +68,16 @@ inline constexpr const char* Arena = R"({"scene": "Level0", "format": 1,
 
 // The arena with a spawner of Bacteria and three spawn points: 17 m in front of a player at
 // (0, 0, -5), 25 m behind that player in plain view, and 25 m in front behind the wall.
-inline std::string ArenaWithSpawner() {
+// The arena with more top-level objects (a JSON list's entries, without the brackets).
+inline std::string ArenaWith(std::string_view objects) {
   std::string text = Arena;
   const std::string_view end = "\n]}";
-  text.replace(text.rfind(end), end.size(), R"(,
+  text.replace(text.rfind(end), end.size(), ",\n" + std::string(objects) + "\n]}");
+  return text;
+}
+
+inline std::string ArenaWithSpawner() {
+  return ArenaWith(R"(
   {"name": "Spawner", "components": [{"type": "AiInstantiater", "AiToInstantiate": "Bacteria",
     "waypointSearchRadius": 45, "WayPointMask": ["SpawnPoint"],
     "checkPlayerVisibilityMask": ["Default", "Character"]}]},
@@ -81,9 +87,7 @@ inline std::string ArenaWithSpawner() {
     {"name": "InView", "position": [0, 1, -30], "tag": "SpawnPoint", "layer": "SpawnPoint",
      "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 0.5}]},
     {"name": "Hidden", "position": [0, 1, 20], "tag": "SpawnPoint", "layer": "SpawnPoint",
-     "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 0.5}]}]}
-]})");
-  return text;
+     "components": [{"type": "SphereCollider", "isTrigger": true, "radius": 0.5}]}]})");
 }
 
 // Players of one private room in the arena, on the in-process server.
@@ -144,6 +148,14 @@ class MonsterArena {
     GameObject* monster =
         master.Room().InstantiateRoomObject(kind, Vector3(x, 0, z), Quaternion::Identity());
     return monster ? monster->GetComponent<AICharacterControl>() : nullptr;
+  }
+
+  // Every line a device logged that contains the text.
+  static int LogLines(net::testing::GameScenario::Device& d, std::string_view text) {
+    int n = 0;
+    for (const std::string& line : d.app->log().Captured())
+      if (line.find(text) != std::string::npos) ++n;
+    return n;
   }
 
   // The copy of a monster (by view id) on a device.

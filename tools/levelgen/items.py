@@ -53,8 +53,8 @@ def _item(mark, tag, kind, size, material):
     mark.comp("Outline", **OUTLINE)
 
 
-def _planks(level, mark):
-    """A board across the opening whose middle is the mark."""
+def opening_at(level, mark):
+    """The opening whose middle is the mark; raises when the mark is in none."""
     x, _, z = mark.position
     opening = None
     for edge, op in level.plan.openings.items():
@@ -63,6 +63,12 @@ def _planks(level, mark):
             opening = op
     if opening is None:
         raise ValueError(f"{level.name}: {mark.name} is not in an opening")
+    return opening
+
+
+def _planks(level, mark):
+    """A board across the opening whose middle is the mark."""
+    opening = opening_at(level, mark)
     mark.tag = "Interactable"
     size = [opening.width, opening.height * 0.8, PLANKS_THICKNESS]
     center = [0, size[1] / 2, 0]

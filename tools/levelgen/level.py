@@ -10,6 +10,7 @@ import math
 import random
 import re
 
+import creatures
 import doors
 import leveltable
 import monsters
@@ -452,6 +453,9 @@ class Level:
         way_points = self._way_points()
         self.extra.append(monsters.spawn_points(way_points))
         monsters.spawners(self.root["Marks"])
+        kitten_points = creatures.make(self, way_points)
+        if kitten_points is not None:
+            self.extra.append(kitten_points)
         self._enemy_point()
         self._level_objects(way_points)
         objects = [self.root[n] for n in ("Level", "MainCamera")]

@@ -90,7 +90,12 @@ def level_fun():
                                  parts=((0, 1.3, 0, 0.4, 0.5, 0.4, t.Balloon),)),
                     gap=2.2, aisle=2.2)
     arches = [e for e, op in sorted(p.openings.items()) if op.kind == "arch"]
-    for k, e in enumerate(rng.sample(arches, min(4, len(arches)))):
+    # The hall's own archways first: a monster coming for the players walks through them.
+    into_party = [e for e in arches if party.id in (p.at(*c) for c in p.edge_cells(e))]
+    others = [e for e in arches if e not in into_party]
+    barriers = rng.sample(into_party, min(4, len(into_party)))
+    barriers += rng.sample(others, min(4 - len(barriers), len(others)))
+    for k, e in enumerate(barriers):
         x, z = p.edge_center(e)
         lv.mark(f"Barrier_{k + 1}", x, 0, z, 0 if e[0] == "x" else 90)
     for k, room in enumerate(lv.spread_rooms(rooms_of(lv, "room", "kitchen"), 3, [])):

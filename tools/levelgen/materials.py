@@ -127,12 +127,14 @@ SHARED = {
 
 
 def all_materials():
+    import creatures  # the kitten's, toys' and barriers' colours, as the monsters'
     import monsters  # its skins; it builds on this module's helpers
     table = {}
     for theme in THEMES.values():
         table.update(theme.materials)
     table.update(SHARED)
     table.update(monsters.MATERIALS)
+    table.update(creatures.MATERIALS)
     return dict(sorted(table.items()))
 
 

@@ -91,15 +91,17 @@ def monster(kind):
     return root
 
 
-def spawn_points(way_points):
-    """One trigger ball a metre above each way point: where a monster may appear."""
-    group = Obj("SpawnPoints")
+def spawn_points(way_points, group="SpawnPoints", prefix="SP", tag=SPAWN_POINT_TAG, y=1,
+                 radius=0.5):
+    """One trigger ball a metre above each way point (or as given): where a monster may
+    appear."""
+    points = Obj(group)
     for wp in way_points:
         x, _, z = wp.position
-        point = group.child(f"SP_{wp.name[3:]}", position=(x, 1, z), tag=SPAWN_POINT_TAG,
-                            layer=SPAWN_POINT_LAYER)
-        point.comp("SphereCollider", isTrigger=True, radius=0.5)
-    return group
+        point = points.child(f"{prefix}_{wp.name[3:]}", position=(x, y, z), tag=tag,
+                             layer=SPAWN_POINT_LAYER)
+        point.comp("SphereCollider", isTrigger=True, radius=radius)
+    return points
 
 
 def spawners(marks):

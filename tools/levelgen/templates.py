@@ -1,5 +1,6 @@
 """Templates: the in-level display every level holds, and the player avatars."""
 
+import creatures
 import monsters
 import ui
 from startmenu import bind, call, show
@@ -207,4 +208,5 @@ def templates():
         "GrannyPlayer.json": template_text("GrannyPlayer", avatar("GrannyPlayer", "GrannyClothes",
                                                                   hair="GrannyHair")),
         **monsters.templates(template_text),
+        **creatures.templates(template_text),
     }

@@ -61,8 +61,9 @@ class CheckMode(unittest.TestCase):
 
     def test_written_files_pass(self):
         self.assertEqual(levelgen.check(self.levels, self.wanted), [])
-        # eleven scenes, the HUD, two avatars, four monsters, the build list and the materials
-        self.assertEqual(len(self.wanted), 20)
+        # eleven scenes, the HUD, two avatars, four monsters, the kitten, two toys, the
+        # splinters, the build list and the materials
+        self.assertEqual(len(self.wanted), 24)
 
     def test_each_kind_of_difference_is_named(self):
         cases = [
