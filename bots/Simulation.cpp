@@ -12,6 +12,7 @@
 #include <ostream>
 #include <thread>
 
+#include "bots/LocalServers.h"
 #include "bots/SimSummary.h"
 #include "core/GameManager.h"
 #include "core/LevelTable.h"
@@ -27,8 +28,6 @@ namespace egress::bots {
 
 namespace {
 
-constexpr const char* SimServerAddress = "sim://eu";
-constexpr const char* Region = "eu";
 // The port egress server serves its remote configuration on unless told otherwise.
 constexpr int ServerConfigPort = 5056;
 // The longest a frame waits for the remote configuration's server to answer (a fetch
@@ -44,25 +43,6 @@ struct Bot {
   double joinedAt = 0;
   bool toldToHide = false;
   LevelView whenLateArrived;
-};
-
-// What the game's log shows with EGRESS_LOG=1, for the servers inside the process.
-std::function<void(const std::string&)> ServerLog(const char* who) {
-  if (!Log::ForcedOnByEnvironment()) return {};
-  return [who](const std::string& line) { std::cerr << '[' << who << "] " << line << '\n'; };
-}
-
-// The room server inside the process, on a simulated network with a virtual clock.
-struct EmbeddedServer {
-  room::SimNetwork network;
-  std::unique_ptr<room::Transport> listening = network.Listen(SimServerAddress);
-  std::unique_ptr<roomserver::RoomServer> server;
-  explicit EmbeddedServer(uint64_t seed) : network(seed) {
-    roomserver::ServerConfig config;
-    config.seed = seed;
-    config.log = ServerLog("server");
-    server = std::make_unique<roomserver::RoomServer>(config, *listening);
-  }
 };
 
 // The bots' user data: the folder asked for, or one of their own removed afterwards.
@@ -90,34 +70,6 @@ class DataFolder {
   static inline int made_ = 0;
 };
 
-// The document the simulation serves when it is given none: what an operator who wants
-// bots to play online together publishes.
-std::string DefaultDocument(const SimOptions& o) {
-  std::string values = R"("IsAccessible": true, "CountDownEnabled": true)";
-  if (o.countDownSeconds >= 0)
-    values += R"(, "CountDownTime": )" + std::to_string(o.countDownSeconds);
-  return R"({"values": {)" + values + "}}\n";
-}
-
-// The remote configuration's server inside the process, on a free loopback port, as
-// egress server --config-file runs it.
-std::unique_ptr<remoteconfig::ConfigServer> ServeConfiguration(const SimOptions& o,
-                                                               const std::filesystem::path& data,
-                                                               std::string& error) {
-  remoteconfig::ConfigServerOptions options;
-  options.port = 0;
-  options.log = ServerLog("config");
-  if (!o.configFile.empty()) {
-    options.file = std::filesystem::absolute(o.configFile).string();
-  } else {
-    std::error_code ec;
-    std::filesystem::create_directories(data, ec);
-    options.file = (data / "remote-config.json").string();
-    std::ofstream(options.file, std::ios::binary | std::ios::trunc) << DefaultDocument(o);
-  }
-  return remoteconfig::ConfigServer::Start(options, error);
-}
-
 // Where bots playing against an outside server fetch their remote configuration.
 std::string OutsideConfigAddress(const SimOptions& o) {
   if (!o.configUrl.empty()) return o.configUrl;
@@ -135,25 +87,15 @@ std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::files
   bot.late = static_cast<int>(bots.size()) >= onTime;
   bot.joinedAt = now;
   std::string name = "bot" + std::to_string(bots.size() + 1);
-  AppOptions options;
-  options.name = name;
-  options.levelsDirectory = o.levelsDirectory;
-  options.dataDirectory = data / name;
-  options.randomSeed = o.seed * 1000 + bots.size() + 1;
-  options.echoLog = Log::ForcedOnByEnvironment();  // EGRESS_LOG=1: the game's log on stderr
-  bot.app = std::make_unique<App>(options);
+  std::string error;
+  Device device = StartDevice({name, o.levelsDirectory, data / name,
+                               o.seed * 1000 + bots.size() + 1, embedded, o.server, configAddress},
+                              error);
+  if (!device.app) return error;
+  bot.transport = std::move(device.transport);
+  bot.app = std::move(device.app);
   App& app = *bot.app;
   App::Scope scope(app);
-  app.log().SetEnabled(false);
-  room::RoomService& service = room::RoomService::Of(app);
-  if (embedded) {
-    bot.transport = embedded->network.CreateClient(name);
-    service.UseTransport(bot.transport.get());
-  }
-  service.SetAppSettings({"egress", "1", "", {{Region, embedded ? SimServerAddress : o.server}}});
-  app.Service<remoteconfig::RemoteConfig>().SetAddress(configAddress);
-  if (!app.scenes().LoadScene("StartMenu"))
-    return "cannot load the scene \"StartMenu\" from " + app.LevelsDirectory().string();
   BotSettings settings;
   settings.name = name;
   settings.level = o.level;
@@ -346,7 +288,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
   std::unique_ptr<remoteconfig::ConfigServer> configServer;
   if (o.server.empty()) {
     embedded = std::make_unique<EmbeddedServer>(o.seed);
-    configServer = ServeConfiguration(o, data.path(), result.error);
+    configServer = ServeConfiguration(o.configFile, o.countDownSeconds, data.path(), result.error);
     if (!configServer) {
       result.error = "cannot serve the remote configuration: " + result.error;
       return result;
@@ -395,8 +337,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
     spent(result.costs.bots);
     now += dt;
     if (embedded) {
-      embedded->network.SetTime(now);
-      embedded->server->Service(now);
+      embedded->Service(now);
       spent(result.costs.server);
       // A fetch of the remote configuration costs no game time on a virtual clock.
       for (Bot& b : bots)

@@ -11,6 +11,9 @@
 #include <sstream>
 #include <thread>
 
+#include "bots/BotBrain.h"
+#include "bots/LocalServers.h"
+#include "bots/Simulation.h"
 #include "client/Font.h"
 #include "client/InputBridge.h"
 #include "client/UiBatch.h"
@@ -20,8 +23,10 @@
 #include "client/WorldScene.h"
 #include "core/GameManager.h"
 #include "net/ConnectionHandler.h"
+#include "net/RoomKeys.h"
 #include "platform/engine/App.h"
 #include "platform/engine/Log.h"
+#include "platform/remoteconfig/ConfigServer.h"
 #include "platform/remoteconfig/RemoteConfig.h"
 #include "platform/render/Camera.h"
 #include "platform/room/RoomService.h"
@@ -42,8 +47,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* MenuScene = "StartMenu";
-constexpr const char* Region = "eu";
 constexpr int ServerConfigPort = 5056;
+// The countdown of the room the bots join (the configuration served inside the process):
+// long enough for every bot to arrive, each BotStagger seconds after the one before.
+constexpr int CoopCountdownSeconds = 12;
 constexpr double FrameRate = 60;
 // A screenshot without a script: this long after the avatar is in the level.
 constexpr double SettleSeconds = 3;
@@ -88,6 +95,16 @@ GameObject* FindShown(App& app, const std::string& name) {
 
 }  // namespace
 
+// The bots of a co-op game and the servers inside the process they play on.
+struct Coop {
+  std::unique_ptr<bots::EmbeddedServer> server;  // none against an outside server
+  std::unique_ptr<remoteconfig::ConfigServer> config;
+  std::string configAddress;
+  std::vector<bots::Device> devices;
+  std::vector<std::unique_ptr<bots::BotBrain>> brains;
+  bool joined = false;  // the bots set out for the player's room
+};
+
 struct PlaySession::Parts {
   std::unique_ptr<Window> window;
   FontAtlas font;
@@ -96,8 +113,10 @@ struct PlaySession::Parts {
   std::unique_ptr<UiMesh> mesh;
   WorldScene world;
   std::unique_ptr<WorldRenderer> renderer;
+  std::unique_ptr<room::ClientTransport> transport;
   std::unique_ptr<App> app;
   std::unique_ptr<InputBridge> bridge;
+  std::unique_ptr<Coop> coop;
   std::unique_ptr<ScriptRunner> script;
   Clock::time_point started, lastFrame;
   bool levelAsked = false;
@@ -114,6 +133,10 @@ PlaySession::PlaySession(PlayOptions options)
     : options_(std::move(options)), parts_(std::make_unique<Parts>()) {}
 
 PlaySession::~PlaySession() {
+  if (Coop* coop = parts_->coop.get()) {
+    coop->brains.clear();
+    coop->devices.clear();
+  }
   if (parts_->app) {
     App::Scope scope(*parts_->app);
     parts_->bridge.reset();
@@ -158,26 +181,34 @@ bool PlaySession::Open(std::string& error) {
   p.ui = std::make_unique<UiRenderer>(p.font);
   p.mesh = std::make_unique<UiMesh>(p.font.whiteU(), p.font.whiteV());
 
-  AppOptions a;
-  a.name = "player";
-  a.levelsDirectory = options_.levelsDirectory;
-  a.dataDirectory = options_.dataDirectory;
-  a.randomSeed = options_.seed;
-  a.echoLog = Log::ForcedOnByEnvironment();
-  p.app = std::make_unique<App>(a);
+  std::string configAddress;
+  if (options_.bots > 0) {
+    p.coop = std::make_unique<Coop>();
+    if (options_.server.empty()) {
+      p.coop->server = std::make_unique<bots::EmbeddedServer>(options_.seed);
+      p.coop->config =
+          bots::ServeConfiguration({}, CoopCountdownSeconds, DataFolder() / "coop", error);
+      if (!p.coop->config) {
+        error = "cannot serve the remote configuration: " + error;
+        return false;
+      }
+      configAddress = p.coop->config->Address();
+    }
+  }
+  if (configAddress.empty() && !options_.server.empty())
+    configAddress = ConfigAddressFor(options_.server);
+  if (p.coop) p.coop->configAddress = configAddress;
+  bots::Device player =
+      bots::StartDevice({"player", options_.levelsDirectory, options_.dataDirectory, options_.seed,
+                         p.coop ? p.coop->server.get() : nullptr, options_.server, configAddress},
+                        error);
+  if (!player.app) return false;
+  p.transport = std::move(player.transport);
+  p.app = std::move(player.app);
   App& app = *p.app;
   App::Scope scope(app);
   app.log().SetEnabled(Log::ForcedOnByEnvironment());
-  room::RoomService& service = room::RoomService::Of(app);
-  if (!options_.server.empty()) {
-    service.SetAppSettings({"egress", "1", "", {{Region, options_.server}}});
-    app.Service<remoteconfig::RemoteConfig>().SetAddress(ConfigAddressFor(options_.server));
-  }
   p.bridge = std::make_unique<InputBridge>(app, p.window.get());
-  if (!app.scenes().LoadScene(MenuScene)) {
-    error = "cannot load the scene \"StartMenu\" from " + app.LevelsDirectory().string();
-    return false;
-  }
   p.started = p.lastFrame = Clock::now();
   return true;
 }
@@ -350,6 +381,7 @@ bool PlaySession::Frame() {
     p.bridge->SetInWorld(InLevel());
     p.bridge->BeginFrame();
   }
+  ServiceCoop(dt);
   const auto stepStart = Clock::now();
   app.Step(dt);
   p.secondDevice += std::chrono::duration<double>(Clock::now() - stepStart).count();
@@ -365,6 +397,60 @@ bool PlaySession::Frame() {
   if (!done_)
     std::this_thread::sleep_until(frameStart + std::chrono::duration<double>(1 / FrameRate));
   return !done_;
+}
+
+std::filesystem::path PlaySession::DataFolder() const {
+  return options_.dataDirectory.empty() ? std::filesystem::temp_directory_path() / "egress-play"
+                                        : options_.dataDirectory;
+}
+
+// Once the player is in a room of the server, the bots set out for it: fresh installs that
+// go online through the menu and ask for a random room of the player's level, which is the
+// player's room while it is open.
+void PlaySession::JoinBots() {
+  Coop& coop = *parts_->coop;
+  App& app = *parts_->app;
+  room::RoomService& service = room::RoomService::Of(app);
+  const room::RoomInfo* joined = service.CurrentRoom();
+  if (coop.joined || !joined || service.OfflineMode()) return;
+  coop.joined = true;
+  const int level = room::GetInt(joined->CustomProperties(), net::roomkeys::Scene);
+  for (int i = 0; i < options_.bots; ++i) {
+    const std::string name = "bot" + std::to_string(i + 1);
+    std::string error;
+    bots::Device device =
+        bots::StartDevice({name, options_.levelsDirectory, DataFolder() / "bots" / name,
+                           options_.seed * 1000 + static_cast<uint64_t>(i) + 1, coop.server.get(),
+                           options_.server, coop.configAddress},
+                          error);
+    if (!device.app) {
+      failure_ = error;
+      done_ = true;
+      return;
+    }
+    App::Scope scope(*device.app);
+    bots::BotSettings settings;
+    settings.name = name;
+    settings.level = level;
+    settings.startAfter = bots::BotStagger * static_cast<double>(i);
+    coop.brains.push_back(std::make_unique<bots::BotBrain>(*device.app, settings));
+    coop.devices.push_back(std::move(device));
+  }
+}
+
+void PlaySession::ServiceCoop(double dt) {
+  Coop* coop = parts_->coop.get();
+  if (!coop) return;
+  if (coop->server) coop->server->Service(Since(parts_->started));
+  JoinBots();
+  for (size_t i = 0; i < coop->brains.size(); ++i) {
+    App& bot = *coop->devices[i].app;
+    {
+      App::Scope scope(bot);
+      coop->brains[i]->Think();
+    }
+    bot.Step(dt);
+  }
 }
 
 void PlaySession::Stats() {

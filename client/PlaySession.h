@@ -88,6 +88,9 @@ class PlaySession : public ScriptHands {
   void TakePictures();
   void AutoScreenshot();
   void Stats();
+  void JoinBots();
+  void ServiceCoop(double dt);
+  std::filesystem::path DataFolder() const;
   std::filesystem::path PictureFile(const std::string& mark) const;
 
   PlayOptions options_;

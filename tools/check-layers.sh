@@ -69,6 +69,7 @@ apps/egress                      apps/egress-server apps/egress-validate bots cl
 
 # Benchmarks and fuzzers, with the fixtures they build their worlds from.
 bench                            @platform platform/engine/tests platform/nav/tests
+bench/client                     client
 bench/sim                        bots
 fuzz                             @platform
 TABLE
