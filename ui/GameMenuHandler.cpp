@@ -1,6 +1,6 @@
 #include "ui/GameMenuHandler.h"
 
-#include <regex>
+#include <string>
 
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
@@ -96,8 +96,14 @@ void GameMenuHandler::CloseTutorial() {
 
 std::string GameMenuHandler::AddSpacesToSentence(const std::string& text) {
   if (text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) return {};
-  static const std::regex word("([A-Z])([a-z]*)");
-  return std::regex_replace(text, word, " $1$2");
+  // Every word of a capital and the small letters after it gains a space in front; each
+  // capital A-Z begins one such word.
+  std::string spaced;
+  for (char ch : text) {
+    if (ch >= 'A' && ch <= 'Z') spaced += ' ';
+    spaced += ch;
+  }
+  return spaced;
 }
 
 std::string GameMenuHandler::InventoryText(const room::Properties& roomProperties) {

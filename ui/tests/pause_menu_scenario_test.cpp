@@ -185,8 +185,9 @@ TEST(PauseMenuText, ItemNamesGainASpaceBeforeEachWord) {
   struct Case {
     std::string in, out;
   };
-  for (const Case& c : {Case{"RedKey", " Red Key"}, Case{"IdCard", " Id Card"},
-                        Case{"kitty", "kitty"}, Case{"", ""}, Case{"   ", ""}}) {
+  for (const Case& c :
+       {Case{"RedKey", " Red Key"}, Case{"IdCard", " Id Card"}, Case{"kitty", "kitty"},
+        Case{"ESTrigger", " E S Trigger"}, Case{"", ""}, Case{"   ", ""}}) {
     EXPECT_EQ(GameMenuHandler::AddSpacesToSentence(c.in), c.out) << "'" << c.in << "'";
   }
 }
