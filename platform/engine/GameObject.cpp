@@ -24,6 +24,7 @@ std::string GameObject::Path() const {
 }
 
 void GameObject::NoteChange() {
+  ++ownChanges_;
   ++root().hierarchyChanges_;
 }
 

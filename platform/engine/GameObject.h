@@ -86,6 +86,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // reader holding state derived from many objects skips a whole hierarchy whose count did
   // not move. Meaningful on a top-level object.
   uint64_t hierarchyChanges() const { return hierarchyChanges_; }
+  // Counts what NoteChange announced about this object itself; a move of an object above
+  // it shows in its transform's worldChanges() instead.
+  uint64_t ownChanges() const { return ownChanges_; }
   // Something about this object that readers of hierarchyChanges() keep changed.
   void NoteChange();
 
@@ -121,6 +124,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::vector<std::shared_ptr<Component>> components_;
   uint64_t componentChanges_ = 0;
   uint64_t hierarchyChanges_ = 0;  // on the top object only
+  uint64_t ownChanges_ = 0;
 };
 
 template <class T>

@@ -53,6 +53,7 @@ struct ColliderRecord {
   Pose pose;                         // the object's world pose
   Pose relative;                     // part of a body: the object's pose in the body object's frame
   uint64_t seenChanges = 0;          // the object's Transform::worldChanges() when pose was read
+  uint64_t seenOwn = 0;              // the object's GameObject::ownChanges() then
   const GameObject* root = nullptr;  // the top of its hierarchy, for a static one
   size_t watchSlot = 0;              // its place in the list that watches it
   bool trigger = false;

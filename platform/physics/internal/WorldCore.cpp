@@ -253,6 +253,7 @@ WorldCore::Located WorldCore::Locate(const Collider& collider) const {
 
 void WorldCore::Read(ColliderRecord& r, const Located& where) {
   r.seenChanges = r.collider->gameObject().transform().worldChanges();
+  r.seenOwn = r.collider->gameObject().ownChanges();
   r.pose = where.world;
   r.relative = where.relative;
   r.body = where.body;
@@ -367,6 +368,7 @@ void WorldCore::SyncCollider(ColliderRecord& r) {
   uint64_t changes = c.gameObject().transform().worldChanges();
   Located where = changes == r.seenChanges ? Located{r.pose, r.relative, r.body} : Locate(c);
   r.seenChanges = changes;
+  r.seenOwn = c.gameObject().ownChanges();
   if (r.root && r.root != &c.gameObject().root()) {
     Unwatch(r);
     Watch(r);
@@ -420,6 +422,7 @@ void WorldCore::Watch(ColliderRecord& r) {
     // A new top at a gone one's address: every member is read at the next step.
     h.top = r.root->weak_from_this();
     h.seen = ~r.root->hierarchyChanges();
+    h.readAll = true;
   }
   r.watchSlot = it->second.members.size();
   it->second.members.push_back(&r);
@@ -437,17 +440,29 @@ void WorldCore::Unwatch(ColliderRecord& r) {
   r.root = nullptr;
 }
 
-// The colliders to read again this step.
+// A static collider changes only through its own object (its fields, layer, parent) or
+// a move of its object or one above it.
+bool WorldCore::Unchanged(const ColliderRecord& r) {
+  const GameObject& object = r.collider->gameObject();
+  return object.ownChanges() == r.seenOwn && object.transform().worldChanges() == r.seenChanges;
+}
+
+// The colliders to read again this step. In a hierarchy that changed, only those whose
+// object or place changed: a level whose doors and drawers hang under one top object
+// swings a door without reading its thousand other colliders.
 std::vector<ColliderRecord*> WorldCore::Watched() {
   std::vector<ColliderRecord*> due = moving_;
   for (auto& [root, hierarchy] : statics_) {
     std::shared_ptr<const GameObject> top = hierarchy.top.lock();
+    bool all = !top || hierarchy.readAll;
+    hierarchy.readAll = false;
     if (top) {
       uint64_t changes = top->hierarchyChanges();
       if (changes == hierarchy.seen) continue;
       hierarchy.seen = changes;
     }
-    due.insert(due.end(), hierarchy.members.begin(), hierarchy.members.end());
+    for (ColliderRecord* r : hierarchy.members)
+      if (all || !Unchanged(*r)) due.push_back(r);
   }
   return due;
 }

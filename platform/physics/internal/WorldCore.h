@@ -95,6 +95,7 @@ class WorldCore {
   void RefreshBodyPairs();
   void Watch(ColliderRecord& r);
   void Unwatch(ColliderRecord& r);
+  static bool Unchanged(const ColliderRecord& r);
   std::vector<ColliderRecord*> Watched();
 
   Log& log_;
@@ -113,7 +114,8 @@ class WorldCore {
     // The top object; it may be gone (with members that moved away before it went, not
     // yet read again) or its address taken by a new one.
     std::weak_ptr<const GameObject> top;
-    uint64_t seen = 0;  // GameObject::hierarchyChanges() of the top when last read
+    uint64_t seen = 0;     // GameObject::hierarchyChanges() of the top when last read
+    bool readAll = false;  // a new top at a gone one's address: every member, once
     std::vector<ColliderRecord*> members;
   };
   std::vector<ColliderRecord*> moving_;
