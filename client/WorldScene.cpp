@@ -124,12 +124,12 @@ void WorldScene::Gather(App& app, const Camera* camera, float aspect, double tim
   projection[14] = 2 * far_ * nearPlane / (nearPlane - far_);
   viewProjection_ = Multiply(projection, view);
   const Mat4& m = viewProjection_;
-  for (int i = 0; i < 3; ++i)
-    for (int sign = 0; sign < 2; ++sign) {
-      auto& p = planes_[static_cast<size_t>(i * 2 + sign)];
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t sign = 0; sign < 2; ++sign) {
+      auto& p = planes_[i * 2 + sign];
       const float s = sign == 0 ? 1.0f : -1.0f;
-      for (int k = 0; k < 4; ++k)
-        p[static_cast<size_t>(k)] = m[k * 4 + 3] + s * m[k * 4 + i];
+      for (size_t k = 0; k < 4; ++k)
+        p[k] = m[k * 4 + 3] + s * m[k * 4 + i];
     }
   GatherBoxes(app);
   GatherParticles(app, time);
