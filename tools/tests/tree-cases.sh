@@ -7,13 +7,13 @@ failures=0
 # run_case NAME STATUS TEXT [PATH=CONTENT...]: CONTENT's \n are line breaks; the case passes
 # when the check exits with STATUS and prints TEXT.
 run_case() {
-  local name=$1 want=$2 text=$3 spec path
+  local name=$1 want=$2 text=$3 entry path
   shift 3
   local tree="$scratch/$name"
-  for spec in "${base[@]}" "$@"; do
-    path=${spec%%=*}
+  for entry in "${base[@]}" "$@"; do
+    path=${entry%%=*}
     mkdir -p "$tree/$(dirname "$path")"
-    printf '%b\n' "${spec#*=}" >"$tree/$path"
+    printf '%b\n' "${entry#*=}" >"$tree/$path"
   done
   local out status
   out=$(bash "$check" "$tree" 2>&1)
