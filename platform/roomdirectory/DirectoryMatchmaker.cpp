@@ -47,7 +47,57 @@ bool DirectoryMatchmaker::Refresh(double now, std::string& error) {
   view_ = std::move(view);
   read_ = true;
   lastRead_ = now;
+  Index();
   return true;
+}
+
+void DirectoryMatchmaker::Index() {
+  listed_.clear();
+  load_.clear();
+  for (size_t n = 0; n < view_.nodes.size(); ++n) {
+    const DirectoryNode& node = view_.nodes[n];
+    for (size_t r = 0; r < node.rooms.size(); ++r) {
+      const RoomListing& room = node.rooms[r];
+      listed_.emplace(RoomKey{room.region, room.name}, std::pair{n, r});
+      load_[{node.node.id, room.region}] += room.places;
+    }
+  }
+  for (auto& [key, promise] : promises_)
+    Count(key, promise, +1);
+}
+
+void DirectoryMatchmaker::ExpirePromises(double now) {
+  while (!promiseOrder_.empty() && now >= promiseOrder_.front().first) {
+    auto it = promises_.find(promiseOrder_.front().second);
+    // A promise made again since runs out later, with its own entry.
+    if (it != promises_.end() && now >= it->second.until) {
+      Count(it->first, it->second, -1);
+      promises_.erase(it);
+    }
+    promiseOrder_.pop_front();
+  }
+}
+
+const RoomListing* DirectoryMatchmaker::Listed(const RoomKey& key, const NodeRecord** node) const {
+  auto it = listed_.find(key);
+  if (it == listed_.end()) return nullptr;
+  const DirectoryNode& n = view_.nodes[it->second.first];
+  if (node) *node = &n.node;
+  return &n.rooms[it->second.second];
+}
+
+int32_t DirectoryMatchmaker::Counted(const RoomKey& key, const Promise& promise) const {
+  const NodeRecord* node = nullptr;
+  const RoomListing* listing = Listed(key, &node);
+  if (!listing) return promise.listing.places;
+  // Listed by another node: the directory's listing is the room, the promise is stale.
+  if (node->id != promise.node) return 0;
+  return std::max(0, promise.listing.places - listing->places);
+}
+
+void DirectoryMatchmaker::Count(const RoomKey& key, Promise& promise, int sign) {
+  if (sign > 0) promise.counted = Counted(key, promise);
+  load_[{promise.node, key.first}] += sign * promise.counted;
 }
 
 const NodeRecord* DirectoryMatchmaker::NodeById(const std::string& id) const {
@@ -57,53 +107,35 @@ const NodeRecord* DirectoryMatchmaker::NodeById(const std::string& id) const {
   return nullptr;
 }
 
-std::vector<DirectoryMatchmaker::Located> DirectoryMatchmaker::RoomsOf(const std::string& region,
-                                                                       double now) {
-  std::erase_if(promises_, [&](const auto& kv) { return now >= kv.second.until; });
-  std::vector<Located> rooms;
-  std::set<std::string> listed;
-  for (const auto& n : view_.nodes) {
-    for (const auto& r : n.rooms) {
-      if (r.region != region) continue;
-      Located located{&n.node, r};
-      auto promise = promises_.find({region, r.name});
-      if (promise != promises_.end() && promise->second.node == n.node.id) {
-        located.listing.places = std::max(r.places, promise->second.listing.places);
-        located.listing.players = std::max(r.players, promise->second.listing.players);
-      }
-      listed.insert(r.name);
-      rooms.push_back(std::move(located));
-    }
-  }
-  // Rooms placed here that their node does not list yet.
-  for (const auto& [key, promise] : promises_) {
-    const NodeRecord* node = NodeById(promise.node);
-    if (key.first == region && node && !listed.count(key.second)) {
-      rooms.push_back({node, promise.listing});
-    }
-  }
-  return rooms;
-}
-
 std::optional<DirectoryMatchmaker::Located> DirectoryMatchmaker::FindRoom(const std::string& region,
-                                                                          const std::string& name,
-                                                                          double now) {
-  for (auto& r : RoomsOf(region, now)) {
-    if (r.listing.name == name) return r;
+                                                                          const std::string& name) {
+  RoomKey key{region, name};
+  auto promise = promises_.find(key);
+  const NodeRecord* node = nullptr;
+  if (const RoomListing* listing = Listed(key, &node)) {
+    Located located{node, *listing};
+    if (promise != promises_.end() && promise->second.node == node->id) {
+      located.listing.places = std::max(listing->places, promise->second.listing.places);
+      located.listing.players = std::max(listing->players, promise->second.listing.players);
+    }
+    return located;
   }
-  return std::nullopt;
+  // A room placed here that its node does not list yet.
+  if (promise == promises_.end()) return std::nullopt;
+  node = NodeById(promise->second.node);
+  if (!node) return std::nullopt;
+  return Located{node, promise->second.listing};
 }
 
 // The node with the smallest share of its places taken, counting what was placed on it.
-const NodeRecord* DirectoryMatchmaker::LeastLoaded(const std::string& region, double now) {
-  std::map<std::string, double> players;
-  for (const auto& r : RoomsOf(region, now))
-    players[r.node->id] += r.listing.places;
+const NodeRecord* DirectoryMatchmaker::LeastLoaded(const std::string& region) {
   const NodeRecord* best = nullptr;
   double bestLoad = 0;
   for (const auto& n : view_.nodes) {
     if (!Serves(n.node, region)) continue;
-    double taken = std::max<double>(players[n.node.id], n.node.connections);
+    auto placed = load_.find({n.node.id, region});
+    double taken =
+        std::max<double>(placed == load_.end() ? 0 : double(placed->second), n.node.connections);
     if (taken >= n.node.maxUsers) continue;
     double load = taken / n.node.maxUsers;
     if (!best || load < bestLoad) best = &n.node, bestLoad = load;
@@ -114,8 +146,13 @@ const NodeRecord* DirectoryMatchmaker::LeastLoaded(const std::string& region, do
 Placement DirectoryMatchmaker::SendTo(const NodeRecord& node, RoomListing listing, double now) {
   listing.places++;
   listing.players++;
-  promises_[{listing.region, listing.name}] =
-      Promise{node.id, listing, now + settings_.promiseSeconds};
+  RoomKey key{listing.region, listing.name};
+  auto it = promises_.find(key);
+  if (it != promises_.end()) Count(key, it->second, -1);
+  Promise& promise = promises_[key];
+  promise = Promise{node.id, listing, now + settings_.promiseSeconds, 0};
+  Count(key, promise, +1);
+  promiseOrder_.emplace_back(promise.until, std::move(key));
   Placement p;
   p.kind = node.id == settings_.selfNode ? Placement::Kind::Here : Placement::Kind::Redirect;
   p.address = node.address;
@@ -129,13 +166,13 @@ Placement DirectoryMatchmaker::Create(const std::string& region, std::string nam
   while (name.empty()) {
     for (int i = 0; i < 12; ++i)
       name.push_back(hex[rng_() & 15]);
-    if (FindRoom(region, name, now)) name.clear();
+    if (FindRoom(region, name)) name.clear();
   }
-  if (auto existing = FindRoom(region, name, now)) {
+  if (auto existing = FindRoom(region, name)) {
     if (orJoin) return SendTo(*existing->node, existing->listing, now);
     return Refuse(ErrorCode::RoomExists, "room " + name + " exists");
   }
-  const NodeRecord* node = LeastLoaded(region, now);
+  const NodeRecord* node = LeastLoaded(region);
   if (!node) return Refuse(ErrorCode::Unavailable, "no game node takes rooms of region " + region);
   std::string holder, error;
   if (!directory_.Claim(region, name, node->id, settings_.claimTtlMs, holder, error)) {
@@ -152,7 +189,7 @@ Placement DirectoryMatchmaker::Create(const std::string& region, std::string nam
 
 Placement DirectoryMatchmaker::Join(const std::string& region, const std::string& name,
                                     double now) {
-  auto room = FindRoom(region, name, now);
+  auto room = FindRoom(region, name);
   if (!room) return Refuse(ErrorCode::RoomNotFound, "room " + name + " does not exist");
   return SendTo(*room->node, room->listing, now);
 }
@@ -160,17 +197,37 @@ Placement DirectoryMatchmaker::Join(const std::string& region, const std::string
 // The fullest room that suits, so that rooms fill before new ones start.
 Placement DirectoryMatchmaker::JoinRandom(const std::string& region, const room::JoinRandomRoom& m,
                                           double now) {
-  std::optional<Located> best;
-  for (auto& r : RoomsOf(region, now)) {
-    const RoomListing& l = r.listing;
-    if (!roomserver::SuitsRandomJoin(l.options, l.options.customProperties, l.places, m.expected,
+  const NodeRecord* bestNode = nullptr;
+  std::optional<RoomListing> best;
+  // A listing as the lobby counts it: what it promised on that node, if more.
+  auto consider = [&](const NodeRecord* node, const RoomListing& l, const Promise* promised) {
+    int32_t places = promised ? std::max(l.places, promised->listing.places) : l.places;
+    if (!roomserver::SuitsRandomJoin(l.options, l.options.customProperties, places, m.expected,
                                      m.expectedMaxPlayers)) {
-      continue;
+      return;
     }
-    if (!best || l.places > best->listing.places) best = std::move(r);
+    if (best && places <= best->places) return;
+    bestNode = node;
+    best = l;
+    best->places = places;
+    if (promised) best->players = std::max(l.players, promised->listing.players);
+  };
+  for (const auto& n : view_.nodes) {
+    for (const auto& r : n.rooms) {
+      if (r.region != region) continue;
+      auto promise = promises_.find({region, r.name});
+      bool promised = promise != promises_.end() && promise->second.node == n.node.id;
+      consider(&n.node, r, promised ? &promise->second : nullptr);
+    }
+  }
+  // Rooms placed here that their node does not list yet.
+  for (auto it = promises_.lower_bound({region, {}});
+       it != promises_.end() && it->first.first == region; ++it) {
+    const NodeRecord* node = NodeById(it->second.node);
+    if (node && !listed_.count(it->first)) consider(node, it->second.listing, nullptr);
   }
   if (!best) return Refuse(ErrorCode::NoMatchFound, "no match found");
-  return SendTo(*best->node, best->listing, now);
+  return SendTo(*bestNode, std::move(*best), now);
 }
 
 Placement DirectoryMatchmaker::Place(const std::string& region, const room::ToServer& request,
@@ -180,6 +237,7 @@ Placement DirectoryMatchmaker::Place(const std::string& region, const room::ToSe
     Log("directory: cannot read it: " + error);
     return Refuse(ErrorCode::Unavailable, "the room directory cannot be read");
   }
+  ExpirePromises(now);
   return std::visit(
       [&](const auto& m) -> Placement {
         using M = std::decay_t<decltype(m)>;

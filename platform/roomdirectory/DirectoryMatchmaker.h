@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -42,19 +44,30 @@ class DirectoryMatchmaker : public roomserver::RoomPlacer {
     const NodeRecord* node = nullptr;
     RoomListing listing;
   };
+  using RoomKey = std::pair<std::string, std::string>;  // region, name
   // A placement the directory may not show yet.
   struct Promise {
     std::string node;
     RoomListing listing;  // as the lobby counts it
     double until = 0;
+    int32_t counted = 0;  // places it adds to its node's load beyond what the node lists
   };
 
   bool Refresh(double now, std::string& error);
-  // The region's rooms as the directory lists them, with what this lobby promised since.
-  std::vector<Located> RoomsOf(const std::string& region, double now);
-  std::optional<Located> FindRoom(const std::string& region, const std::string& name, double now);
+  // Indexes what was read: each room by its name, each node's places by region. A lobby
+  // places thousands of requests a second over thousands of rooms: a request looks up
+  // its room and its node's load instead of walking every room.
+  void Index();
+  // Promises whose time is up stop counting.
+  void ExpirePromises(double now);
+  // The room as the directory lists it (the first node that lists it), null when none does.
+  const RoomListing* Listed(const RoomKey& key, const NodeRecord** node) const;
+  // The places a promise adds to its node's load beyond the node's own listing.
+  int32_t Counted(const RoomKey& key, const Promise& promise) const;
+  void Count(const RoomKey& key, Promise& promise, int sign);
+  std::optional<Located> FindRoom(const std::string& region, const std::string& name);
   const NodeRecord* NodeById(const std::string& id) const;
-  const NodeRecord* LeastLoaded(const std::string& region, double now);
+  const NodeRecord* LeastLoaded(const std::string& region);
 
   roomserver::Placement Create(const std::string& region, std::string name,
                                const room::RoomOptions& options, bool orJoin, double now);
@@ -73,7 +86,10 @@ class DirectoryMatchmaker : public roomserver::RoomPlacer {
   bool read_ = false;
   double lastRead_ = 0;
   std::set<std::string> faultsLogged_;
-  std::map<std::pair<std::string, std::string>, Promise> promises_;  // by region, name
+  std::map<RoomKey, Promise> promises_;
+  std::deque<std::pair<double, RoomKey>> promiseOrder_;  // by the time each runs out
+  std::map<RoomKey, std::pair<size_t, size_t>> listed_;  // node and room in view_
+  std::map<RoomKey, int64_t> load_;  // node id and region: places listed and promised
 };
 
 }  // namespace egress::roomdirectory
