@@ -21,6 +21,7 @@
 
 #include "apps/egress-server/ServerOptions.h"
 #include "apps/egress-server/tests/ServerProcess.h"
+#include "apps/egress-server/tests/UdpPeers.h"
 #include "platform/remoteconfig/HttpFetch.h"
 #include "platform/room/EnetTransport.h"
 #include "platform/roomserver/tests/Scenario.h"
@@ -33,21 +34,9 @@ using namespace egress::room;
 using namespace egress::roomserver::testing;
 namespace {
 
-double Seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-struct UdpPeer {
-  std::unique_ptr<EnetTransport> transport;
-  RoomClient client;
-  Recorder heard;
-};
-
-class Integration : public ::testing::Test {
+class Integration : public ::testing::Test, protected UdpPeers {
  protected:
   std::unique_ptr<ServerProcess> server;
-  std::vector<std::unique_ptr<UdpPeer>> peers;
 
   void Start(std::vector<std::string> extra = {}, std::string output = "/dev/null") {
     // The free port may be taken between the look-up and the bind: try another.
@@ -60,46 +49,7 @@ class Integration : public ::testing::Test {
     FAIL() << "egress-server did not start";
   }
 
-  UdpPeer& Add(const std::string& nick) {
-    auto p = std::make_unique<UdpPeer>();
-    std::string error;
-    p->transport = EnetTransport::Client(4, error);
-    EXPECT_TRUE(p->transport) << error;
-    p->client.SetTransport(p->transport.get());
-    p->client.SetListener(&p->heard);
-    p->client.SetNickName(nick);
-    p->client.SetAppSettings({"egress", "1", "eu", {{"eu", server->Address()}}});
-    peers.push_back(std::move(p));
-    return *peers.back();
-  }
-
-  // In a forked child: forgets the parent's clients without closing them (their sockets
-  // are shared with the parent after fork).
-  void LeaveParentsPeers() {
-    for (auto& p : peers)
-      static_cast<void>(p.release());
-    peers.clear();
-  }
-
-  void PumpOnce() {
-    for (auto& p : peers) {
-      p->transport->Wait(1);
-      p->client.Service(Seconds());
-    }
-  }
-
-  // Pumps every client until done() or the time is up (real seconds).
-  bool PumpUntil(const std::function<bool()>& done, double maxSeconds = 10) {
-    double end = Seconds() + maxSeconds;
-    while (!done()) {
-      if (Seconds() > end) return false;
-      PumpOnce();
-    }
-    return true;
-  }
-  void PumpFor(double seconds) {
-    PumpUntil([] { return false; }, seconds);
-  }
+  UdpPeer& Add(const std::string& nick) { return UdpPeers::Add(nick, server->Address()); }
 
   UdpPeer& Join(const std::string& nick, const std::string& room, int32_t ttlMs = 120000) {
     UdpPeer& p = Add(nick);
@@ -517,25 +467,13 @@ TEST_F(Integration, ThreadsShareOneLobby) {
   std::string output = ::testing::TempDir() + "egress-server-threads.txt";
   Start({"--threads", "3"}, output);
   auto connect = [&](const std::string& nick) -> UdpPeer& {
-    UdpPeer& p = Add(nick);
-    EXPECT_TRUE(p.client.ConnectUsingSettings(Seconds()));
-    EXPECT_TRUE(PumpUntil([&] { return p.client.IsConnected(); })) << nick;
-    return p;
+    return Connect(nick, server->Address());
   };
-  RoomOptions scene;
-  scene.maxPlayers = 4;
-  scene.customProperties = {{"Scene", Value(4)}};
-  scene.lobbyProperties = {"Scene"};
+  RoomOptions scene = SceneRoom(4);
   std::map<std::string, std::vector<UdpPeer*>> byRoom;
   for (int i = 0; i < 12; ++i) {
     UdpPeer& p = connect("p" + std::to_string(i));
-    ASSERT_TRUE(p.client.JoinRandomRoom({{"Scene", Value(4)}}, 4));
-    ASSERT_TRUE(
-        PumpUntil([&] { return p.client.InRoom() || p.heard.Has("random failed NoMatchFound"); }));
-    if (!p.client.InRoom()) {
-      ASSERT_TRUE(p.client.CreateRoom("", scene));
-      ASSERT_TRUE(PumpUntil([&] { return p.client.InRoom(); })) << i;
-    }
+    ASSERT_TRUE(Matchmake(p, 4));
     byRoom[p.client.CurrentRoom()->name].push_back(&p);
   }
   ASSERT_EQ(byRoom.size(), 3u);

@@ -12,6 +12,7 @@
 #include "apps/egress-server/ServerOptions.h"
 #include "apps/egress-server/tests/RedisProcess.h"
 #include "apps/egress-server/tests/ServerProcess.h"
+#include "apps/egress-server/tests/UdpPeers.h"
 #include "platform/room/EnetTransport.h"
 #include "platform/roomdirectory/Directory.h"
 #include "platform/roomdirectory/RedisStore.h"
@@ -20,32 +21,18 @@
 namespace egress::server::testing {
 
 using namespace egress::room;
-using roomserver::testing::Recorder;
 
 namespace {
 
-double Seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 constexpr int NodeTtlMs = 1500;
 
-struct UdpPeer {
-  std::string name;
-  std::unique_ptr<EnetTransport> transport;
-  RoomClient client;
-  Recorder heard;
-};
-
-class MultiNode : public ::testing::Test {
+class MultiNode : public ::testing::Test, protected UdpPeers {
  protected:
   std::unique_ptr<RedisProcess> redis;
   std::unique_ptr<ServerProcess> lobby;
   std::map<std::string, std::unique_ptr<ServerProcess>> nodes;  // by node id
   std::unique_ptr<roomdirectory::DirectoryStore> store;
   std::unique_ptr<roomdirectory::Directory> directory;
-  std::vector<std::unique_ptr<UdpPeer>> peers;
 
   void SetUp() override {
     if (!roomdirectory::RedisBuiltIn()) GTEST_SKIP() << "this build has no Redis client";
@@ -80,58 +67,9 @@ class MultiNode : public ::testing::Test {
     return view;
   }
 
+  // A dead node is noticed in two seconds.
   UdpPeer& Connect(const std::string& name) {
-    auto p = std::make_unique<UdpPeer>();
-    p->name = name;
-    std::string error;
-    p->transport = EnetTransport::Client(4, error);
-    EXPECT_TRUE(p->transport) << error;
-    p->client.SetTransport(p->transport.get());
-    p->client.SetListener(&p->heard);
-    p->client.SetNickName(name);
-    p->client.SetTimeoutMs(2000);  // a dead node is noticed in two seconds
-    p->client.SetAppSettings({"egress", "1", "eu", {{"eu", lobby->Address()}}});
-    peers.push_back(std::move(p));
-    UdpPeer& peer = *peers.back();
-    EXPECT_TRUE(peer.client.ConnectUsingSettings(Seconds()));
-    EXPECT_TRUE(PumpUntil([&] { return peer.client.IsConnected(); })) << name;
-    return peer;
-  }
-
-  void PumpOnce() {
-    for (auto& p : peers) {
-      p->transport->Wait(0);
-      p->client.Service(Seconds());
-    }
-    usleep(1000);
-  }
-
-  bool PumpUntil(const std::function<bool()>& done, double maxSeconds = 10) {
-    for (double end = Seconds() + maxSeconds; !done();) {
-      if (Seconds() > end) return false;
-      PumpOnce();
-    }
-    return true;
-  }
-
-  static RoomOptions SceneRoom(int32_t scene) {
-    RoomOptions o;
-    o.maxPlayers = 4;
-    o.playerTtlMs = 0;
-    o.customProperties = {{"Scene", Value(scene)}};
-    o.lobbyProperties = {"Scene"};
-    return o;
-  }
-
-  // As the game does: a random room of the scene, or a new one when none has space.
-  void Matchmake(UdpPeer& p, int32_t scene) {
-    ASSERT_TRUE(p.client.JoinRandomRoom({{"Scene", Value(scene)}}, 4));
-    ASSERT_TRUE(PumpUntil([&] {
-      return p.client.InRoom() || p.heard.Has("random failed NoMatchFound");
-    })) << p.name;
-    if (p.client.InRoom()) return;
-    ASSERT_TRUE(p.client.CreateRoom("", SceneRoom(scene)));
-    ASSERT_TRUE(PumpUntil([&] { return p.client.InRoom(); })) << p.name;
+    return UdpPeers::Connect(name, lobby->Address(), 2000);
   }
 
   // The node id whose address the client is connected to.
@@ -147,8 +85,7 @@ TEST_F(MultiNode, TwelveClientsFillThreeRoomsOnThreeNodesAndADeadNodeLeavesTheDi
   std::map<std::string, std::vector<UdpPeer*>> byRoom;
   for (int i = 0; i < 12; ++i) {
     UdpPeer& p = Connect("p" + std::to_string(i));
-    Matchmake(p, 4);
-    ASSERT_TRUE(p.client.InRoom());
+    ASSERT_TRUE(Matchmake(p, 4));
     byRoom[p.client.CurrentRoom()->name].push_back(&p);
   }
   ASSERT_EQ(byRoom.size(), 3u);
@@ -225,7 +162,7 @@ TEST_F(MultiNode, TwelveClientsFillThreeRoomsOnThreeNodesAndADeadNodeLeavesTheDi
   }
   // New players are placed on the living nodes only.
   UdpPeer& late = Connect("late");
-  Matchmake(late, 5);
+  ASSERT_TRUE(Matchmake(late, 5));
   EXPECT_NE(NodeOf(late), dead);
   EXPECT_NE(NodeOf(late), "?");
 }
