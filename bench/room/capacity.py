@@ -88,11 +88,32 @@ def start_server(args, mode, port):
                "--max-connections-per-address", "4095", "--max-pending-per-address", "256",
                "--max-pending-connections", "1024", "--max-identities-per-address", "100000"]
         cmd += ["--threads", str(args.threads)]
-    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True)
-    line = proc.stdout.readline()
+        if args.server_log:
+            cmd += ["--log-events", "--status-interval", "1"]
+    if not args.server_log or mode == "raw":
+        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True)
+        line = proc.stdout.readline()
+    else:
+        log = open(args.server_log, "a")
+        log.write(f"# {mode} {' '.join(cmd)}\n")
+        log.flush()
+        proc = subprocess.Popen(cmd, stdout=log, text=True)
+        line = wait_for_line(args.server_log, "listening", proc)
     if "listening" not in line:
         raise SystemExit(f"{mode} server did not start: {line!r}")
     return proc
+
+
+def wait_for_line(path, word, proc, seconds=10):
+    """The first line of the server's log that holds the word, once the server wrote it."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end and proc.poll() is None:
+        with open(path) as f:
+            for line in f:
+                if word in line and not line.startswith("#"):
+                    return line
+        time.sleep(0.05)
+    return ""
 
 
 def run_step(args, mode, clients):
@@ -174,6 +195,8 @@ def main():
     parser.add_argument("--tick-ms", type=int, default=5)
     parser.add_argument("--threads", type=int, default=1, help="egress-server --threads")
     parser.add_argument("--modes", default="raw,egress")
+    parser.add_argument("--server-log", help="egress-server's event log and status lines, "
+                        "appended to this file")
     args = parser.parse_args()
     print(f"# {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at the start; "
           f"{args.rate:g} calls/s per client, rooms of 4, {args.processes} client processes, "
