@@ -254,6 +254,7 @@ void InputBridge::Key(const SDL_Event& e, bool down) {
 void InputBridge::KeyDown(KeyCode key) {
   if (!held_.insert(key).second) return;
   app_.Service<input::Input>().PressKey(key);
+  if (key == KeyCode::Escape && inWorld_ && pauseKey_) pauseKey_();
 }
 
 void InputBridge::KeyUp(KeyCode key) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -27,8 +28,8 @@ class Window;
 //   motion then turns the view ("Mouse X", "Mouse Y"), and a left click or E taps the
 //   centre of the screen;
 // - WASD and the arrows push "Horizontal" and "Vertical", Shift holds the sprint key, the
-//   letters hold their virtual keys (M T P L G X for the touch keys), Esc is the pause key
-//   and frees the pointer;
+//   letters hold their virtual keys (M T P L G X for the touch keys), Esc frees the pointer
+//   and, in a level, opens or closes the pause menu (the game has only its HUD button);
 // - typing goes to the focused input field or the open on-screen keyboard;
 // - losing the focus frees the pointer and tells the device, which lets go of everything.
 class InputBridge {
@@ -50,6 +51,9 @@ class InputBridge {
   // movement axes of the held keys.
   void BeginFrame();
   bool quitRequested() const { return quit_; }
+  // What Esc does in a level besides pressing Escape: the front end presses the pause
+  // menu's buttons.
+  void SetPauseKey(std::function<void()> pauseKey) { pauseKey_ = std::move(pauseKey); }
 
   // What a script (or a test) does with the same hands. Screen points in pixels, y up.
   void PressAt(Vector2 point);
@@ -80,6 +84,7 @@ class InputBridge {
   bool movedByKeys_ = false;
   std::map<int64_t, int> fingers_;
   std::vector<DropdownRow> rows_;
+  std::function<void()> pauseKey_;
 };
 
 }  // namespace egress::client

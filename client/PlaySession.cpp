@@ -47,6 +47,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* MenuScene = "StartMenu";
+// The level's pause button on the HUD and the pause menu's button that closes it.
+constexpr const char* HudPauseButton = "PauseButton";
+constexpr const char* PauseMenuResume = "ResumeButton";
 constexpr int ServerConfigPort = 5056;
 // The countdown of the room the bots join (the configuration served inside the process):
 // long enough for every bot to arrive, each BotStagger seconds after the one before.
@@ -209,6 +212,7 @@ bool PlaySession::Open(std::string& error) {
   App::Scope scope(app);
   app.log().SetEnabled(Log::ForcedOnByEnvironment());
   p.bridge = std::make_unique<InputBridge>(app, p.window.get());
+  p.bridge->SetPauseKey([this] { PauseKey(); });
   p.started = p.lastFrame = Clock::now();
   return true;
 }
@@ -254,6 +258,15 @@ void PlaySession::Tap(Vector2 fraction) {
   parts_->bridge->PressAt(at);
   parts_->releasePending = true;
   parts_->release = at;
+}
+
+// Esc in a level: the pause menu's way back when it is open, else the HUD's pause button,
+// pressed as a finger would.
+void PlaySession::PauseKey() {
+  for (const char* button : {PauseMenuResume, HudPauseButton}) {
+    std::string error;
+    if (Shown(button) && Click(button, error)) return;
+  }
 }
 
 void PlaySession::Screenshot(const std::string& mark) {

@@ -84,6 +84,7 @@ class PlaySession : public ScriptHands {
  private:
   struct Parts;
   void StartLevel();
+  void PauseKey();
   void Draw();
   void TakePictures();
   void AutoScreenshot();

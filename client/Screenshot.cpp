@@ -50,6 +50,17 @@ float Picture::BrightShare(const ui::Rect& rect, float threshold) const {
   return n ? static_cast<float>(bright) / static_cast<float>(n) : 0;
 }
 
+float Picture::MeanDifference(const Picture& other, const ui::Rect& rect) const {
+  if (other.width != width || other.height != height) return 255;
+  const PixelBox b = Clip(*this, rect);
+  double sum = 0;
+  long n = 0;
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x, ++n)
+      sum += std::fabs(Luma(x, y) - other.Luma(x, y));
+  return n ? static_cast<float>(sum / static_cast<double>(n)) : 0;
+}
+
 Picture ReadFrame(int width, int height) {
   Picture p;
   p.width = width;

@@ -21,6 +21,9 @@ struct Picture {
   float MeanLuma(const ui::Rect& rect) const;
   // Share of the pixels in a rectangle (as above) brighter than a threshold.
   float BrightShare(const ui::Rect& rect, float threshold) const;
+  // Mean brightness difference to another picture of the same size over a rectangle (as
+  // above); 255 for pictures of different sizes.
+  float MeanDifference(const Picture& other, const ui::Rect& rect) const;
 };
 
 // The frame just drawn into the window's back buffer (call before swapping).

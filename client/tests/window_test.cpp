@@ -6,12 +6,18 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
+#include "bots/BotHands.h"
 #include "client/PlaySession.h"
 #include "platform/engine/App.h"
 #include "platform/engine/tests/TestSupport.h"
+#include "platform/physics/Collider.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiRect.h"
+#include "world/AvatarTeleport.h"
+#include "world/DoorHandler.h"
+#include "world/ReferenceHolder.h"
 
 namespace egress::client {
 namespace {
@@ -24,6 +30,14 @@ class ClientWindow : public ::testing::Test {
   }
   // Runs a script to its end in a 1280 x 720 window; the session stays open for looking.
   PlaySession& Play(const std::string& script) {
+    if (!Begin(script)) return *session;
+    while (session->Frame()) {
+    }
+    EXPECT_EQ(session->failure(), "");
+    return *session;
+  }
+  // Opens the window with a script that goes on running; the test drives the frames.
+  bool Begin(const std::string& script) {
     PlayOptions o;
     o.script = dir.Write("play.txt", script);
     o.dataDirectory = dir.path() / "data";
@@ -31,11 +45,21 @@ class ClientWindow : public ::testing::Test {
     session = std::make_unique<PlaySession>(o);
     std::string error;
     EXPECT_TRUE(session->Open(error)) << error;
-    if (!error.empty()) return *session;
-    while (session->Frame()) {
+    return error.empty();
+  }
+  // Frames until `done` holds, at most `frames` of them; false when it never held.
+  bool FramesUntil(const std::function<bool()>& done, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return true;
+      if (!session->Frame()) return false;
     }
-    EXPECT_EQ(session->failure(), "");
-    return *session;
+    return done();
+  }
+  // The picture of the next frame.
+  const Picture& Take(const std::string& mark) {
+    session->Screenshot(mark);
+    session->Frame();
+    return PictureAt(mark);
   }
   ui::Rect RectOf(const std::string& path) {
     ui::UiDriver driver(session->app());
@@ -93,6 +117,75 @@ TEST_F(ClientWindow, PlayOfflineLoadsALevelLitByTheFlashlightWithTheHud) {
   ASSERT_GT(pause.size.x, 0);
   const ui::Rect beside{{pause.max().x + 8, pause.min.y}, {12, pause.size.y}};
   EXPECT_GT(level.MeanLuma(pause), level.MeanLuma(beside) + 10);
+}
+
+TEST_F(ClientWindow, EscapeOpensAndClosesThePauseMenu) {
+  Play(
+      "click \"Play offline\"\nwaitlevel 60\nwait 0.5\nscreenshot level\npress Escape\n"
+      "wait 0.3\nscreenshot paused\npress Escape\nwait 0.3\nscreenshot resumed\n");
+  const Picture &level = PictureAt("level"), &paused = PictureAt("paused"),
+                &resumed = PictureAt("resumed");
+  ASSERT_GT(paused.width, 0);
+  // The menu's title and its buttons' labels, where the layout put them while it was open.
+  const ui::Rect title = RectOf("Hud/Canvas/PausePanel/Title");
+  const ui::Rect resume = RectOf("Hud/Canvas/PausePanel/ResumeButton");
+  ASSERT_GT(title.size.x, 0);
+  for (const Picture* p : {&level, &resumed}) {
+    EXPECT_LT(p->BrightShare(title, 200), 0.005f) << "no title before Esc and after the second";
+    EXPECT_LT(p->BrightShare(resume, 200), 0.005f);
+  }
+  EXPECT_GT(paused.BrightShare(title, 200), 0.03f) << "\"Paused\" in white letters";
+  EXPECT_GT(paused.BrightShare(resume, 200), 0.01f) << "the Resume button's label";
+  // The world behind the menu is darkened.
+  const float w = static_cast<float>(paused.width), h = static_cast<float>(paused.height);
+  const ui::Rect below{{0, 0}, {w, h * 0.1f}};
+  EXPECT_LT(paused.MeanLuma(below), level.MeanLuma(below));
+}
+
+// The player stands before the nearest door of Level0 that opens to anyone, looks at it
+// and taps it: the door swings and the doorway looks different.
+TEST_F(ClientWindow, ATapOnADoorOpensIt) {
+  ASSERT_TRUE(Begin("click \"Play offline\"\nwaitlevel 60\nwait 60\n"));
+  ASSERT_TRUE(FramesUntil([&] { return session->InLevel(); }, 60 * 60));
+  App& app = session->app();
+  App::Scope scope(app);
+  GameObject* avatar = app.FindObjectOfType<world::ReferenceHolder>()->character.Get();
+  ASSERT_TRUE(avatar);
+  const Vector3 from = avatar->transform().position();
+  world::DoorHandler* door = nullptr;
+  for (world::DoorHandler* d : app.FindObjectsOfType<world::DoorHandler>())
+    if (d->IsDoor && d->doorType == world::DoorHandler::DoorType::Open && !d->isOpen &&
+        d->collider &&
+        (!door || Vector3::Distance(d->transform().position(), from) <
+                      Vector3::Distance(door->transform().position(), from)))
+      door = d;
+  ASSERT_TRUE(door) << "Level0 has a door that opens to anyone";
+  // Before the door on the avatar's side, 1.5 m from its face, on the floor.
+  const Bounds b = door->collider->bounds();
+  Vector3 normal = b.extents.x < b.extents.z ? Vector3{1, 0, 0} : Vector3{0, 0, 1};
+  if (Vector3::Dot(from - b.center, normal) < 0) normal = normal * -1.0f;
+  const Vector3 aim = b.center;
+  world::TeleportAvatar(*avatar, {aim.x + normal.x * 1.5f, b.Min().y, aim.z + normal.z * 1.5f});
+  bots::BotHands hands(app);
+  ASSERT_TRUE(FramesUntil(
+      [&] {
+        hands.Think();
+        return hands.LookAt(aim, 1) && hands.Covers(door->gameObject());
+      },
+      120))
+      << "the view turns onto the door";
+  FramesUntil([] { return false; }, 10);
+  const Picture closed = Take("closed");
+  session->Tap({0.5f, 0.5f});
+  FramesUntil([&] { return door->isOpen && !door->isDoorOperating; }, 120);
+  FramesUntil([] { return false; }, 10);
+  const Picture open = Take("open");
+  EXPECT_TRUE(door->isOpen);
+  const float w = static_cast<float>(open.width), h = static_cast<float>(open.height);
+  const ui::Rect doorway{{w * 0.35f, h * 0.2f}, {w * 0.3f, h * 0.6f}};
+  EXPECT_GT(open.MeanDifference(closed, doorway), 8) << "the doorway looks different";
+  const ui::Rect hud = RectOf("Hud/Canvas/PauseButton");
+  EXPECT_LT(open.MeanDifference(closed, hud), 2) << "while the HUD stays as it was";
 }
 
 }  // namespace
