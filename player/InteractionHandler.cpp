@@ -20,6 +20,7 @@
 #include "world/DoorHandler.h"
 #include "world/DrawerHandler.h"
 #include "world/HideHandler.h"
+#include "world/Level0ExitHandler.h"
 #include "world/PickUpItem.h"
 #include "world/ReferenceHolder.h"
 
@@ -55,6 +56,9 @@ constexpr Lock Locks[] = {
     {Door::Closed, "This door is currently Locked"},
 };
 
+// Toys the kitty takes before it lets the players go.
+constexpr int ToysForKitty = 4;
+
 // What must all be true before the way out opens.
 constexpr const char* EscapeFlags[] = {"IronKey", "Generator", "IdCard", "FuseBox"};
 
@@ -68,6 +72,7 @@ const InteractionHandler::TagRule InteractionHandler::Rules[] = {
     {DoorTag, &InteractionHandler::DoorRule},
     {"Drawer", &InteractionHandler::DrawerRule},
     {"Hide", &InteractionHandler::HideRule},
+    {ScannerTag, &InteractionHandler::ScannerRule},
     {"Interactable", &InteractionHandler::InteractableRule},
     {"Stone", &InteractionHandler::StoneRule},
     {"Coin", &InteractionHandler::CoinRule},
@@ -221,6 +226,8 @@ void InteractionHandler::InteractableRule(GameObject& hit) {
       return TakeBattery(*item);
     case Kind::MedKit:
       return TakeMedKit(*item);
+    case Kind::kitty:
+      return GiveToys();
     default:
       return PlayPickUpSound();
   }
@@ -232,6 +239,33 @@ void InteractionHandler::TakePlanks(PickUpItem& planks) {
   else
     ShowHelpMsg("No one has picked up the CrowBar yet");
   PlayPickUpSound();
+}
+
+// With the ID card taken, the scanner lets this player out: the others read who escaped,
+// and this player leaves the room with every sound stopped.
+void InteractionHandler::ScannerRule(GameObject&) {
+  if (!core::GameManager::Instance(app())->GetRoomPropertyBool("IdCard"))
+    return ShowHelpMsg("No one has picked up the Id Card yet");
+  app().Service<AudioSystem>().SetListenerPaused(true);
+  auto& service = room::RoomService::Of(app());
+  if (view_) {
+    view_->Rpc("RPC_SendNotification", room::RpcTarget::ToOthers,
+               {room::Value(Announcement("</color> has escaped "))});
+    service.SendAllOutgoingCommands();  // the line goes out before the player leaves
+  }
+  service.LeaveRoom();
+}
+
+// The kitty lets everybody go once the team holds enough toys. It stays when it wants
+// more: the level's only way out would go with it.
+void InteractionHandler::GiveToys() {
+  PlayPickUpSound();
+  if (core::GameManager::Instance(app())->GetRoomPropertyInt("Toy") < ToysForKitty)
+    return ShowHelpMsg("Kitty needs more toys");
+  if (auto* exit = app().FindObjectOfType<world::Level0ExitHandler>())
+    exit->LoadNextLevel();
+  else
+    log().Error("The kitty found no level exit to end the level");
 }
 
 void InteractionHandler::TakeBattery(PickUpItem& battery) {

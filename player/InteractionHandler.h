@@ -38,7 +38,8 @@ class SyncPlayer;
 // The local player's hands: a tap casts a short ray from the main camera, and the tag of
 // what it hits (for items also their kind) says what happens: a door or a drawer is
 // worked, a key or the crowbar is taken for the team, a fuse or a toy is counted, planks
-// come down, stones, coins and batteries go into this player's pockets. What the team
+// come down, stones, coins and batteries go into this player's pockets, the kitty with
+// enough toys ends the level and the ID-card scanner lets a player out. What the team
 // gains is announced on every screen with the taker's name in green. Only the avatar this
 // device owns acts on taps; every copy of an avatar shows the announcements its owner
 // sends.
@@ -113,11 +114,13 @@ class InteractionHandler : public room::RoomCallbackComponent {
   void KeyRule(GameObject& hit);
   void CollectableRule(GameObject& hit);
   void InteractableRule(GameObject& hit);
+  void ScannerRule(GameObject& hit);
   void StoneRule(GameObject& hit);
   void CoinRule(GameObject& hit);
   void TakePlanks(world::PickUpItem& planks);
   void TakeBattery(world::PickUpItem& battery);
   void TakeMedKit(world::PickUpItem& kit);
+  void GiveToys();
   void GoInto(world::HideHandler& spot);
   void EndHiding();
   GameObject* HelpBox();

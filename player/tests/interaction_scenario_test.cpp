@@ -17,12 +17,14 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Outline.h"
 #include "platform/room/NetworkView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
 #include "player/InteractionHandler.h"
 #include "player/SyncPlayer.h"
+#include "world/AvatarNetworkLink.h"
 #include "world/AvatarTeleport.h"
 #include "world/DoorHandler.h"
 #include "world/DrawerHandler.h"
@@ -380,6 +382,61 @@ TEST_F(Interaction, DoorsOpenForAPlayerOnceTheirKeyIsTakenAndDrawersSlide) {
   Tap(a, "TestDrawer");
   game.RunFor(1);
   EXPECT_TRUE(drawer.isOpen);
+}
+
+// The kitty wants four toys: with fewer it says so and stays (it is the house's only way
+// out); with four, a tap on it takes every player into the next level, each with one
+// avatar of each player.
+TEST_F(Interaction, TheKittyWithFourToysEndsTheLevelForEverybody) {
+  Device& a = Join("a", "KittysHouse");
+  Device& b = Join("b", "KittysHouse");
+  game.RunFor(0.5);
+  auto setToys = [&](int toys) {
+    App::Scope scope(*a.app);
+    core::GameManager::Instance()->SetPropertyInt(toys, "Toy");
+    game.RunFor(0.5);
+  };
+  setToys(3);
+  Tap(a, "Marks/Kitty");
+  EXPECT_EQ(HelpShown(a), "Kitty needs more toys");
+  game.RunFor(2);
+  for (Device* d : {&a, &b}) {
+    EXPECT_TRUE(Present(*d, "Marks/Kitty")) << d->name << ": the kitty is still there";
+    EXPECT_EQ(d->app->scenes().GetActiveScene().name, "KittysHouse") << d->name;
+  }
+  setToys(4);
+  Tap(b, "Marks/Kitty");
+  ASSERT_TRUE(game.RunUntil([&] {
+    return GameScenario::InLevel(a, "LevelEnd") && GameScenario::InLevel(b, "LevelEnd");
+  }));
+  game.RunFor(1);
+  for (Device* d : {&a, &b}) {
+    EXPECT_EQ(d->app->FindObjectsOfType<world::AvatarNetworkLink>().size(), 2u) << d->name;
+    EXPECT_FALSE(RoomFlag(*d, "Toy")) << d->name << ": the toys were this level's";
+  }
+}
+
+// The ID-card scanner lets a player out once somebody holds the card: the others read who
+// escaped, and the player leaves the room.
+TEST_F(Interaction, TheScannerLetsAPlayerOutOnceTheIdCardIsTaken) {
+  Device& a = Join("a");
+  Device& b = Join("b");
+  game.RunFor(0.5);
+  PutBeside<Outline>(a, "TestScanner", InteractionHandler::ScannerTag, "WayPoints/WP_004", {});
+  Tap(a, "TestScanner");
+  EXPECT_EQ(HelpShown(a), "No one has picked up the Id Card yet");
+  EXPECT_TRUE(a.Room().InRoom());
+  {
+    App::Scope scope(*b.app);
+    core::GameManager::Instance()->SetPropertyBool(true, "IdCard");
+  }
+  game.RunFor(2.5);
+  Tap(a, "TestScanner");
+  game.RunFor(1);
+  EXPECT_EQ(Count("b", std::string(Green) + "a</color> has escaped "), 1u);
+  EXPECT_EQ(Count("a", "has escaped"), 0u) << "the escaping player is not told";
+  EXPECT_FALSE(a.Room().InRoom());
+  EXPECT_TRUE(b.Room().InRoom());
 }
 
 }  // namespace

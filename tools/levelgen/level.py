@@ -12,6 +12,7 @@ import re
 
 import creatures
 import doors
+import exits
 import leveltable
 import monsters
 from furniture import turn, turn_size
@@ -449,6 +450,7 @@ class Level:
         self._geometry()
         self._lamps()
         self._exits()
+        exits.make(self)
         self._doors()
         way_points = self._way_points()
         self.extra.append(monsters.spawn_points(way_points))

@@ -128,6 +128,7 @@ SHARED = {
 
 def all_materials():
     import creatures  # the kitten's, toys' and barriers' colours, as the monsters'
+    import exits  # the keypads', code panels' and scanner's
     import monsters  # its skins; it builds on this module's helpers
     table = {}
     for theme in THEMES.values():
@@ -135,6 +136,7 @@ def all_materials():
     table.update(SHARED)
     table.update(monsters.MATERIALS)
     table.update(creatures.MATERIALS)
+    table.update(exits.MATERIALS)
     return dict(sorted(table.items()))
 
 

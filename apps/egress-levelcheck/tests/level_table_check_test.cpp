@@ -103,7 +103,10 @@ TEST(LevelTableCheck, EachDriftBetweenTableAndScenesIsNamed) {
   const Drift drifts[] = {
       {"one exit of three removed",
        [](const GameLevels& g) {
-         g.Edit("Poolrooms.json", [](json& d) { Remove(d, "Exits", "Exit_2"); });
+         g.Edit("Poolrooms.json", [](json& d) {
+           Remove(d, "Exits", "Exit_2");
+           Component(d, "Level/ExitSpawner", "LevelExitSpawner")["exitObjs"].erase(2);
+         });
        },
        "levels.json: level \"Poolrooms\": \"ExitLevelPoolRooms\" opens exit 0..2, so the scene "
        "needs 3 exit entries under \"Exits\"; Poolrooms.json has 2"},
@@ -117,7 +120,12 @@ TEST(LevelTableCheck, EachDriftBetweenTableAndScenesIsNamed) {
        "the table has no property to open one"},
       {"the keypad gone",
        [](const GameLevels& g) {
-         g.Edit("LevelEnd.json", [](json& d) { Remove(d, "Marks", "Keypad"); });
+         g.Edit("LevelEnd.json", [](json& d) {
+           Remove(d, "Marks", "Keypad");
+           json& objects = d["objects"];
+           objects.erase(std::find_if(objects.begin(), objects.end(),
+                                      [](const json& o) { return o["name"] == "KeypadUi"; }));
+         });
        },
        "level \"LevelEnd\": its way out \"Marks/Keypad\" is not in LevelEnd.json"},
       {"a spawn area fewer",

@@ -1,0 +1,44 @@
+#include "world/LevelProgress.h"
+
+#include <algorithm>
+#include <array>
+
+#include "net/RoomKeys.h"
+
+namespace egress::world {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> Keys = {
+    // item flags
+    "RedKey", "BlueKey", "GreenKey", "IronKey", "IdCard", "Fuel", "CrowBar", "Generator", "FuseBox",
+    // counters
+    "Fuse", "Toy", net::roomkeys::ButtonClick, net::roomkeys::TriggerClick};
+
+// Keys named per object start with one of these.
+constexpr std::array<std::string_view, 0> Prefixes = {};
+
+}  // namespace
+
+std::span<const std::string_view> LevelProgressKeys() {
+  return Keys;
+}
+
+std::span<const std::string_view> LevelProgressPrefixes() {
+  return Prefixes;
+}
+
+bool IsLevelProgressKey(std::string_view key) {
+  if (std::find(Keys.begin(), Keys.end(), key) != Keys.end()) return true;
+  return std::any_of(Prefixes.begin(), Prefixes.end(),
+                     [key](std::string_view prefix) { return key.starts_with(prefix); });
+}
+
+room::Properties LevelProgressCleared(const room::Properties& properties) {
+  room::Properties cleared;
+  for (const auto& [key, value] : properties)
+    if (IsLevelProgressKey(key)) cleared[key] = room::Value();
+  return cleared;
+}
+
+}  // namespace egress::world
