@@ -14,6 +14,7 @@
 #include "bots/BotBrain.h"
 #include "bots/LocalServers.h"
 #include "bots/Simulation.h"
+#include "client/AudioOutput.h"
 #include "client/Font.h"
 #include "client/InputBridge.h"
 #include "client/UiBatch.h"
@@ -24,6 +25,7 @@
 #include "core/GameManager.h"
 #include "net/ConnectionHandler.h"
 #include "net/RoomKeys.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/engine/App.h"
 #include "platform/engine/Log.h"
 #include "platform/remoteconfig/ConfigServer.h"
@@ -96,6 +98,22 @@ GameObject* FindShown(App& app, const std::string& name) {
   return nullptr;
 }
 
+// The clips of the device's audio.json, read from their WAV files the first time each
+// plays; one that cannot be read stays silent, with a warning once.
+AudioMixer::ClipSource ClipsOf(App& app) {
+  auto cache = std::make_shared<std::map<std::string, std::shared_ptr<const ClipSamples>>>();
+  return [&app, cache](const std::string& name) {
+    if (auto it = cache->find(name); it != cache->end()) return it->second;
+    std::shared_ptr<const ClipSamples> clip;
+    std::string why = "audio.json names no file for it";
+    const AudioClip* entry = app.Service<AudioSystem>().library().FindClip(name);
+    if (entry && !entry->file.empty()) clip = LoadClip(app.LevelsDirectory() / entry->file, why);
+    if (!clip) app.log().Warning("The clip '" + name + "' stays silent: " + why);
+    (*cache)[name] = clip;
+    return clip;
+  };
+}
+
 }  // namespace
 
 // The bots of a co-op game and the servers inside the process they play on.
@@ -121,6 +139,7 @@ struct PlaySession::Parts {
   std::unique_ptr<InputBridge> bridge;
   std::unique_ptr<Coop> coop;
   std::unique_ptr<ScriptRunner> script;
+  std::unique_ptr<AudioOutput> audio;
   Clock::time_point started, lastFrame;
   bool levelAsked = false;
   double inLevelSince = -1;
@@ -213,8 +232,32 @@ bool PlaySession::Open(std::string& error) {
   app.log().SetEnabled(Log::ForcedOnByEnvironment());
   p.bridge = std::make_unique<InputBridge>(app, p.window.get());
   p.bridge->SetPauseKey([this] { PauseKey(); });
+  OpenSound();
   p.started = p.lastFrame = Clock::now();
   return true;
+}
+
+// The device's voices through SDL's audio device; without one the game goes on silent
+// (its voices recorded as in a headless run) and says so once.
+void PlaySession::OpenSound() {
+  Parts& p = *parts_;
+  std::string why;
+  p.audio = AudioOutput::Open(why);
+  if (!p.audio) {
+    std::fprintf(stderr, "egress play: no sound (%s)\n", why.c_str());
+    return;
+  }
+  p.app->Service<AudioSystem>().SetBackend(
+      std::make_unique<AudioMixer>(p.audio->sampleRate(), ClipsOf(*p.app)));
+  if (options_.stats)
+    std::printf("sound: %s at %d Hz\n", p.audio->driver().c_str(), p.audio->sampleRate());
+}
+
+void PlaySession::PumpSound() {
+  Parts& p = *parts_;
+  if (!p.audio) return;
+  if (auto* mixer = dynamic_cast<AudioMixer*>(&p.app->Service<AudioSystem>().backend()))
+    p.audio->Pump(*mixer);
 }
 
 std::string PlaySession::ActiveScene() {
@@ -398,6 +441,7 @@ bool PlaySession::Frame() {
   const auto stepStart = Clock::now();
   app.Step(dt);
   p.secondDevice += std::chrono::duration<double>(Clock::now() - stepStart).count();
+  PumpSound();
   Draw();
   AutoScreenshot();
   TakePictures();

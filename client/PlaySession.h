@@ -85,6 +85,8 @@ class PlaySession : public ScriptHands {
   struct Parts;
   void StartLevel();
   void PauseKey();
+  void OpenSound();
+  void PumpSound();
   void Draw();
   void TakePictures();
   void AutoScreenshot();

@@ -411,7 +411,7 @@ class Level:
         aim = cam.child("Aim", position=(0, 0, 0.6))
         reg["aimTransform"] = aim.at()
         music = lv.child("Music")
-        music.comp("AudioSource", clip=self.music, loop=True, volume=0.4)
+        music.comp("AudioSource", clip=self.music, loop=True, volume=0.4, playOnAwake=True)
         reg["musicSrc"] = music.at()
         lv.child("Registry").comp("ReferenceHolder", **reg)
         queue = lv.child("Queue")
