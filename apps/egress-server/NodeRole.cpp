@@ -44,7 +44,12 @@ std::unique_ptr<NodeRole> NodeRole::Start(const ServerOptions& options,
                                                                       options.config, node, log);
     if (!role->publisher_->Publish(error)) return nullptr;
   }
-  if (options.role != "game") {
+  if (options.role == "game") {
+    // A client that comes here without the lobby makes no room the lobby did not place.
+    role->admission_ =
+        std::make_unique<roomdirectory::NodeAdmission>(*role->directory_, id, server);
+    server.SetPlacer(role->admission_.get());
+  } else {
     roomdirectory::MatchmakerSettings placing;
     if (options.role == "all") placing.selfNode = id;
     // A room placed on a node counts until that node's next heartbeat shows it.

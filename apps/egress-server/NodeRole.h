@@ -7,6 +7,7 @@
 #include "apps/egress-server/ServerOptions.h"
 #include "platform/roomdirectory/Directory.h"
 #include "platform/roomdirectory/DirectoryMatchmaker.h"
+#include "platform/roomdirectory/NodeAdmission.h"
 #include "platform/roomdirectory/NodePublisher.h"
 #include "platform/roomserver/RoomServer.h"
 
@@ -40,6 +41,7 @@ class NodeRole {
   std::unique_ptr<roomdirectory::DirectoryStore> store_;
   std::unique_ptr<roomdirectory::Directory> directory_;
   std::unique_ptr<roomdirectory::DirectoryMatchmaker> matchmaker_;
+  std::unique_ptr<roomdirectory::NodeAdmission> admission_;  // a game node's
   std::unique_ptr<roomdirectory::NodePublisher> publisher_;
   roomserver::RoomServer* server_ = nullptr;
 };

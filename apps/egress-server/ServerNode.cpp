@@ -111,8 +111,14 @@ std::unique_ptr<ServerNode> ServerNode::Start(const ServerOptions& options, int 
       *node->directory_, *node->server_, config, settings, config.log);
   if (!node->publisher_->Publish(error)) return nullptr;
   // The first thread is the lobby (the region's address names its port); the others take
-  // the clients it sends them and serve what they ask there, as a game node does.
-  if (index > 0) return node;
+  // the clients it sends them and serve what they ask there, as a game node does, making
+  // only the rooms the lobby placed on them.
+  if (index > 0) {
+    node->admission_ =
+        std::make_unique<roomdirectory::NodeAdmission>(*node->directory_, id, *node->server_);
+    node->server_->SetPlacer(node->admission_.get());
+    return node;
+  }
   roomdirectory::MatchmakerSettings placing;
   placing.selfNode = id;
   placing.refreshSeconds = ThreadHeartbeatSeconds / 2;

@@ -11,6 +11,7 @@
 #include "platform/room/EnetTransport.h"
 #include "platform/roomdirectory/Directory.h"
 #include "platform/roomdirectory/DirectoryMatchmaker.h"
+#include "platform/roomdirectory/NodeAdmission.h"
 #include "platform/roomdirectory/NodePublisher.h"
 #include "platform/roomserver/RoomServer.h"
 
@@ -81,6 +82,7 @@ class ServerNode {
   std::unique_ptr<roomdirectory::Directory> directory_;
   std::unique_ptr<roomdirectory::NodePublisher> publisher_;
   std::unique_ptr<roomdirectory::DirectoryMatchmaker> matchmaker_;
+  std::unique_ptr<roomdirectory::NodeAdmission> admission_;
   std::atomic<bool> statusWanted_{false};
   std::mutex statusMutex_;
   std::string status_;

@@ -67,10 +67,22 @@ bool Directory::Read(DirectoryView& out, std::string& error) {
 
 bool Directory::Claim(const std::string& region, const std::string& name, const std::string& nodeId,
                       int32_t ttlMs, std::string& holder, std::string& error) {
-  // Region and room name come from a client: they only ever form the key's text, passed
-  // to the store as one argument.
-  std::string key = prefix_ + "claim:" + region + ":" + name;
-  return store_.SetIfAbsent(key, nodeId, ttlMs, holder, error);
+  return store_.SetIfAbsent(ClaimKey(region, name), nodeId, ttlMs, holder, error);
+}
+
+bool Directory::ClaimHolder(const std::string& region, const std::string& name, std::string& holder,
+                            std::string& error) {
+  std::vector<std::optional<room::Bytes>> values;
+  if (!store_.GetMany({ClaimKey(region, name)}, values, error)) return false;
+  holder.clear();
+  if (!values.empty() && values[0]) holder.assign(values[0]->begin(), values[0]->end());
+  return true;
+}
+
+// Region and room name come from a client: they only ever form the key's text, passed to
+// the store as one argument.
+std::string Directory::ClaimKey(const std::string& region, const std::string& name) const {
+  return prefix_ + "claim:" + region + ":" + name;
 }
 
 }  // namespace egress::roomdirectory

@@ -51,8 +51,12 @@ class Directory {
   // The node that holds the claim on the room's name: `nodeId` unless another came first.
   bool Claim(const std::string& region, const std::string& name, const std::string& nodeId,
              int32_t ttlMs, std::string& holder, std::string& error);
+  // The node that holds the claim on the room's name; empty when none does.
+  bool ClaimHolder(const std::string& region, const std::string& name, std::string& holder,
+                   std::string& error);
 
  private:
+  std::string ClaimKey(const std::string& region, const std::string& name) const;
   std::string NodeKey(const std::string& id) const { return prefix_ + "node:" + id; }
   std::string RoomsKey(const std::string& id) const { return prefix_ + "rooms:" + id; }
   std::string SetKey() const { return prefix_ + "nodes"; }

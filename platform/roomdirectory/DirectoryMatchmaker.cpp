@@ -12,14 +12,6 @@ using roomserver::Placement;
 
 namespace {
 
-Placement Refuse(ErrorCode code, std::string why) {
-  Placement p;
-  p.kind = Placement::Kind::Refuse;
-  p.code = code;
-  p.why = std::move(why);
-  return p;
-}
-
 bool Serves(const NodeRecord& node, const std::string& region) {
   return std::find(node.regions.begin(), node.regions.end(), region) != node.regions.end();
 }
@@ -170,18 +162,22 @@ Placement DirectoryMatchmaker::Create(const std::string& region, std::string nam
   }
   if (auto existing = FindRoom(region, name)) {
     if (orJoin) return SendTo(*existing->node, existing->listing, now);
-    return Refuse(ErrorCode::RoomExists, "room " + name + " exists");
+    return Placement::Refused(ErrorCode::RoomExists, "room " + name + " exists");
   }
   const NodeRecord* node = LeastLoaded(region);
-  if (!node) return Refuse(ErrorCode::Unavailable, "no game node takes rooms of region " + region);
+  if (!node)
+    return Placement::Refused(ErrorCode::Unavailable,
+                              "no game node takes rooms of region " + region);
   std::string holder, error;
   if (!directory_.Claim(region, name, node->id, settings_.claimTtlMs, holder, error)) {
-    return Refuse(ErrorCode::Unavailable, "the room directory cannot be written: " + error);
+    return Placement::Refused(ErrorCode::Unavailable,
+                              "the room directory cannot be written: " + error);
   }
   if (holder != node->id) {
     // Another lobby placed this name a moment ago: the room is (or will be) on its node.
     const NodeRecord* other = NodeById(holder);
-    if (!orJoin || !other) return Refuse(ErrorCode::RoomExists, "room " + name + " exists");
+    if (!orJoin || !other)
+      return Placement::Refused(ErrorCode::RoomExists, "room " + name + " exists");
     node = other;
   }
   return SendTo(*node, ListingOf(region, name, options, 0, 0), now);
@@ -190,7 +186,7 @@ Placement DirectoryMatchmaker::Create(const std::string& region, std::string nam
 Placement DirectoryMatchmaker::Join(const std::string& region, const std::string& name,
                                     double now) {
   auto room = FindRoom(region, name);
-  if (!room) return Refuse(ErrorCode::RoomNotFound, "room " + name + " does not exist");
+  if (!room) return Placement::Refused(ErrorCode::RoomNotFound, "room " + name + " does not exist");
   return SendTo(*room->node, room->listing, now);
 }
 
@@ -226,7 +222,7 @@ Placement DirectoryMatchmaker::JoinRandom(const std::string& region, const room:
     const NodeRecord* node = NodeById(it->second.node);
     if (node && !listed_.count(it->first)) consider(node, it->second.listing, nullptr);
   }
-  if (!best) return Refuse(ErrorCode::NoMatchFound, "no match found");
+  if (!best) return Placement::Refused(ErrorCode::NoMatchFound, "no match found");
   return SendTo(*bestNode, std::move(*best), now);
 }
 
@@ -235,7 +231,7 @@ Placement DirectoryMatchmaker::Place(const std::string& region, const room::ToSe
   std::string error;
   if (!Refresh(now, error)) {
     Log("directory: cannot read it: " + error);
-    return Refuse(ErrorCode::Unavailable, "the room directory cannot be read");
+    return Placement::Refused(ErrorCode::Unavailable, "the room directory cannot be read");
   }
   ExpirePromises(now);
   return std::visit(

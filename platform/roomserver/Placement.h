@@ -18,6 +18,14 @@ struct Placement {
   std::string roomName;
   room::ErrorCode code = room::ErrorCode::Ok;
   std::string why;
+
+  static Placement Refused(room::ErrorCode code, std::string why) {
+    Placement p;
+    p.kind = Kind::Refuse;
+    p.code = code;
+    p.why = std::move(why);
+    return p;
+  }
 };
 
 // Decides where a request of a connection that is in no room goes. Without one, a server

@@ -501,6 +501,18 @@ TEST_F(Integration, ThreadsShareOneLobby) {
   UdpPeer& rival = connect("rival");
   ASSERT_TRUE(rival.client.CreateRoom("vault", hidden));
   ASSERT_TRUE(PumpUntil([&] { return rival.heard.Has("create failed RoomExists"); }));
+  // Nor straight at another thread's port, past the lobby; nor a room the lobby never placed.
+  std::string elsewhere;
+  for (const std::string& thread : threads) {
+    if (thread != host.client.ServerAddress() && thread != server->Address()) elsewhere = thread;
+  }
+  ASSERT_FALSE(elsewhere.empty());
+  UdpPeer& straight = Connect("straight", elsewhere);
+  ASSERT_TRUE(straight.client.CreateRoom("vault", hidden));
+  ASSERT_TRUE(PumpUntil([&] { return straight.heard.Has("create failed RoomExists"); }));
+  ASSERT_TRUE(straight.client.CreateRoom("own", hidden));
+  ASSERT_TRUE(PumpUntil([&] { return straight.heard.Has("create failed NotAllowed"); }));
+  EXPECT_EQ(straight.client.ServerAddress(), elsewhere);
 
   kill(server->Pid(), SIGUSR1);
   std::string status;

@@ -118,6 +118,11 @@ TEST_F(MultiNode, TwelveClientsFillThreeRoomsOnThreeNodesAndADeadNodeLeavesTheDi
   ASSERT_TRUE(PumpUntil([&] { return guest.client.InRoom(); }));
   EXPECT_EQ(NodeOf(guest), NodeOf(host));
   ASSERT_TRUE(PumpUntil([&] { return host.heard.Has("entered 2"); }));
+  // A client that skips the lobby makes no second room of the name on another node.
+  std::string other = NodeOf(host) == "node-a" ? "node-b" : "node-a";
+  UdpPeer& straight = UdpPeers::Connect("straight", nodes[other]->Address(), 2000);
+  ASSERT_TRUE(straight.client.CreateRoom("vault", hidden));
+  ASSERT_TRUE(PumpUntil([&] { return straight.heard.Has("create failed RoomExists"); }));
 
   // The directory lists every room on its node.
   ASSERT_TRUE(PumpUntil(

@@ -6,6 +6,7 @@
 #include "platform/room/Wire.h"
 #include "platform/roomdirectory/DirectoryMatchmaker.h"
 #include "platform/roomdirectory/MemoryStore.h"
+#include "platform/roomdirectory/NodeAdmission.h"
 #include "platform/roomdirectory/NodePublisher.h"
 #include "platform/roomserver/tests/Scenario.h"
 
@@ -23,6 +24,7 @@ struct Node {
   std::unique_ptr<Transport> transport;
   std::unique_ptr<RoomServer> server;
   std::unique_ptr<NodePublisher> publisher;
+  std::unique_ptr<NodeAdmission> admission;
 };
 
 class Nodes : public ::testing::Test {
@@ -59,6 +61,8 @@ class Nodes : public ::testing::Test {
     n->server = std::make_unique<RoomServer>(config, *n->transport);
     n->publisher = std::make_unique<NodePublisher>(directory, *n->server, config,
                                                    NodeSettings{id, n->address, 1500, 0.5});
+    n->admission = std::make_unique<NodeAdmission>(directory, id, *n->server);
+    n->server->SetPlacer(n->admission.get());
     nodes.push_back(std::move(n));
     return *nodes.back();
   }
@@ -203,6 +207,57 @@ TEST_F(Nodes, WhatEndsAtANodeIsToldBackAtTheLobby) {
   EXPECT_EQ(a.heard.With("connected").size(), 1u);
   ASSERT_TRUE(a.client.JoinLobby());
   ASSERT_TRUE(RunUntil([&] { return a.client.InLobby(); }));
+}
+
+// A client that connects to a game node without the lobby makes no room there that the
+// lobby did not place on it: not one of a name another node holds, not one of its own.
+TEST_F(Nodes, ANodeMakesOnlyTheRoomsTheLobbyPlacedOnIt) {
+  Peer& host = Connect("host");
+  ASSERT_TRUE(host.client.JoinOrCreateRoom("vault", SceneRoom(1)));
+  ASSERT_TRUE(RunUntil([&] { return host.client.InRoom(); }));
+  const std::string holder = host.client.ServerAddress();
+  const std::string other = holder == "sim://node-a" ? "sim://node-b" : "sim://node-a";
+  enum class Ask { Create, JoinOrCreate, Join };
+  struct Case {
+    const char* what;
+    std::string node;
+    Ask ask;
+    std::string room;
+    std::string heard;
+  } cases[] = {
+      {"a name another node holds", other, Ask::Create, "vault", "create failed RoomExists"},
+      {"a join-or-create of it", other, Ask::JoinOrCreate, "vault", "join failed RoomExists"},
+      {"a name nobody placed", other, Ask::Create, "lone", "create failed NotAllowed"},
+      {"a join-or-create of one", other, Ask::JoinOrCreate, "lone", "join failed NotAllowed"},
+      {"a room without a name", other, Ask::Create, "", "create failed NotAllowed"},
+      {"a new name at the holder too", holder, Ask::Create, "lone", "create failed NotAllowed"},
+      {"the room where it is", holder, Ask::Join, "vault", "joined"},
+      {"a second one of it there", holder, Ask::Create, "vault", "create failed RoomExists"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Peer& p = Connect("direct" + std::to_string(n++), c.node);
+    RoomOptions o = SceneRoom(1);
+    bool asked = c.ask == Ask::Create         ? p.client.CreateRoom(c.room, o)
+                 : c.ask == Ask::JoinOrCreate ? p.client.JoinOrCreateRoom(c.room, o)
+                                              : p.client.JoinRoom(c.room);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(RunUntil([&] { return p.heard.Has(c.heard); }, 2));
+    EXPECT_EQ(p.client.ServerAddress(), c.node);
+  }
+  // Once the lobby's claim has run out, the room's own node keeps its name all the same.
+  RunUntil([] { return false; }, 11);
+  Peer& late = Connect("late", other);
+  ASSERT_TRUE(late.client.CreateRoom("vault", SceneRoom(1)));
+  EXPECT_TRUE(RunUntil([&] { return late.heard.Has("create failed NotAllowed"); }, 2));
+  for (const auto& node : nodes) {
+    EXPECT_EQ(node->server->Stats().rooms, node->address == holder ? 1u : 0u) << node->id;
+  }
+  // Through the lobby a new name is placed and made as before.
+  Peer& viaLobby = Connect("via lobby");
+  ASSERT_TRUE(viaLobby.client.CreateRoom("lone", SceneRoom(1)));
+  EXPECT_TRUE(RunUntil([&] { return viaLobby.client.InRoom(); }));
 }
 
 TEST_F(Nodes, ADeadNodeLeavesTheDirectoryWithinItsTimeToLiveAndItsPlayersSeeACause) {
