@@ -166,7 +166,8 @@ BotBrain::BotBrain(App& app, BotSettings settings)
       driver_(app),
       watch_(std::make_unique<RoomWatch>(app)),
       hands_(app),
-      chores_(app, hands_, tally_) {
+      chores_(app, hands_, tally_),
+      danger_(app, hands_, chores_, tally_) {
   nextActionAt_ = settings_.startAfter;
   menuFetches_ = app.FindObjectOfType<core::RemoteConfigInitializer>() != nullptr;
   const MenuRoute& r = settings_.route;
@@ -477,6 +478,7 @@ void BotBrain::Walk() {
     stuck_ = 0;
   };
   chores_.Think(p, heading_);
+  danger_.Think(p);
   if (chores_.TakeWayBlocked()) nextGoal();
   if (chores_.Holding()) {
     Push({});
@@ -484,7 +486,7 @@ void BotBrain::Walk() {
     lastProgressAt_ = p;
     return;
   }
-  std::optional<Vector3> errand = chores_.Destination();
+  std::optional<Vector3> errand = danger_.Fleeing() ? danger_.Destination() : chores_.Destination();
   if (!errand && goals_.empty()) {
     Push({});
     return;
@@ -537,7 +539,7 @@ void BotBrain::Walk() {
   while (corner_ < path_.corners.size() && FlatDistance(p, path_.corners[corner_]) < CornerReach)
     ++corner_;
   Vector3 ahead = (corner_ < path_.corners.size() ? path_.corners[corner_] : target) - p;
-  LookAhead(p, ahead);
+  if (!danger_.Turning()) LookAhead(p, ahead);
   if (Now() < sidestepUntil_) {
     Vector3 flat = Vector3{ahead.x, 0, ahead.z}.Normalized();
     Vector3 aside = sidestepLeft_ ? Vector3{-flat.z, 0, flat.x} : Vector3{flat.z, 0, -flat.x};

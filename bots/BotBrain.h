@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bots/BotChores.h"
+#include "bots/BotDanger.h"
 #include "bots/BotHands.h"
 #include "bots/BotTally.h"
 #include "bots/MenuRoute.h"
@@ -163,6 +164,7 @@ class BotBrain {
   BotHands hands_;
   BotTally tally_;
   BotChores chores_;
+  BotDanger danger_;
   LevelView arrivalView_;
   double arrivedAt_ = 0;
   Ref<GameObject> watched_;  // the avatar whose notifications are counted

@@ -108,6 +108,8 @@ LevelView BotChores::Look(App& app) {
   for (const char* tag : ItemTags)
     for (GameObject* item : app.FindGameObjectsWithTag(tag))
       if (item->activeInHierarchy()) ++view.items[ItemKind(*item)];
+  for (GameObject* monster : app.FindGameObjectsWithTag("EnemyAI"))
+    if (monster->activeInHierarchy()) ++view.monsters;
   return view;
 }
 

@@ -44,6 +44,10 @@ class BotChores {
   void Think(Vector3 feet, Vector3 heading);
   // Standing still for an errand: turning onto something, tapping, waiting, hiding.
   bool Holding() const { return step_ != Step::Walking && step_ != Step::Idle; }
+  // The errand is a closed door across the way the bot walks.
+  bool OnTheWay() const {
+    return errand_ && errand_->kind == Kind::Door && errand_->aimAt.has_value();
+  }
   // Where the current errand takes the bot, if it has one to walk to.
   std::optional<Vector3> Destination() const;
   // The walk to the destination got nowhere: the errand waits for later.

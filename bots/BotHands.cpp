@@ -9,6 +9,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 
 namespace egress::bots {
@@ -50,8 +51,7 @@ character::CameraController* BotHands::Camera() const {
 
 void BotHands::Think() {
   if (!fingerDown_) return;
-  Vector2 centre = app_.Service<ui::UiSystem>().screenSize() * 0.5f;
-  app_.Service<input::Input>().TouchUp(Finger, centre);
+  app_.Service<input::Input>().TouchUp(Finger, fingerAt_);
   fingerDown_ = false;
 }
 
@@ -91,13 +91,23 @@ bool BotHands::Covers(const GameObject& target, float reach) const {
   return hit && IsWithin(hit->gameObject(), target);
 }
 
-bool BotHands::TapCentre() {
+bool BotHands::Tap(Vector2 screenPoint) {
   if (fingerDown_) return false;
-  Vector2 centre = app_.Service<ui::UiSystem>().screenSize() * 0.5f;
-  app_.Service<input::Input>().TouchDown(Finger, centre);
+  app_.Service<input::Input>().TouchDown(Finger, screenPoint);
+  fingerAt_ = screenPoint;
   fingerDown_ = true;
   ++taps_;
   return true;
+}
+
+bool BotHands::TapCentre() {
+  return Tap(app_.Service<ui::UiSystem>().screenSize() * 0.5f);
+}
+
+bool BotHands::TapControl(const GameObject& control) {
+  ui::Rect place = ui::ScreenRectOf(control);
+  if (place.size.x <= 0 || place.size.y <= 0) return false;
+  return Tap(place.center());
 }
 
 }  // namespace egress::bots

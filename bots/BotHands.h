@@ -45,6 +45,10 @@ class BotHands {
   // A finger touches the centre of the screen now and lifts in the next frame (a tap).
   // False while the previous tap is still down.
   bool TapCentre();
+  // A finger touches the middle of an on-screen control (a HUD button) and lifts in the
+  // next frame; false while the previous tap is still down or when the control has no
+  // place on the screen.
+  bool TapControl(const GameObject& control);
   int taps() const { return taps_; }
 
  private:
@@ -53,7 +57,10 @@ class BotHands {
 
   App& app_;
   mutable Ref<character::CameraController> camera_;
+  bool Tap(Vector2 screenPoint);
+
   bool fingerDown_ = false;
+  Vector2 fingerAt_;
   int taps_ = 0;
 };
 

@@ -6,6 +6,12 @@
 
 namespace egress::bots {
 
+// One thing that happened between a bot and a monster, at game seconds of its device.
+struct DangerMoment {
+  double at = 0;
+  std::string what;  // "saw Bacteria 12 m away", "ran", "hid", "threw a stone", ...
+};
+
 // What a bot did in the level and what befell it, as its own device showed it.
 struct BotTally {
   int taps = 0;                        // taps on the screen
@@ -15,11 +21,18 @@ struct BotTally {
   std::map<std::string, int> itemsTaken;  // by item kind ("IronKey", "Coin", ...)
   int hides = 0;                          // times its avatar went into hiding
   int othersSeenHiding = 0;               // times another player's avatar vanished from its view
-  int timesCaught = 0;     // times it was caught (a hit that landed: out until respawned)
-  int trapHits = 0;        // bites of a trap that pinned it
-  int deaths = 0;          // its avatar's death notifications
-  int respawns = 0;        // its avatar's respawn notifications
-  int lockedDoorTaps = 0;  // taps on a door that stayed shut
+  int timesCaught = 0;        // times it was caught (a hit that landed: out until respawned)
+  int trapHits = 0;           // bites of a trap that pinned it
+  int deaths = 0;             // its avatar's death notifications
+  int respawns = 0;           // its avatar's respawn notifications
+  int monstersSeen = 0;       // monsters that came into its view, each once
+  int chases = 0;             // times a monster in view ran at it
+  int flights = 0;            // times it ran from a monster
+  int hidesFromMonsters = 0;  // of them, into a hiding spot
+  int stonesThrown = 0;
+  int stoneHits = 0;  // stones after which the monster they were thrown at went down
+  std::vector<DangerMoment> dangers;  // the first ones, in order
+  int lockedDoorTaps = 0;             // taps on a door that stayed shut
   // Lines its screen showed after its taps and in the notification line, each once, in
   // order: help texts ("No one has picked up the Gate Key yet") and announcements.
   std::vector<std::string> seen;
@@ -33,6 +46,7 @@ struct LevelView {
   int openDoors = 0;
   int closedDoors = 0;
   std::map<std::string, int> items;
+  int monsters = 0;  // roaming the level
 };
 
 }  // namespace egress::bots

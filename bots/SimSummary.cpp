@@ -46,10 +46,21 @@ std::string DeedsLine(const BotReport& b) {
   return line;
 }
 
+// What it made of the monsters.
+std::string MonstersLine(const BotTally& t) {
+  std::string line = "saw " + Plural(t.monstersSeen, "monster", "monsters") + ", chased " +
+                     Plural(t.chases, "time", "times") + ", ran " +
+                     Plural(t.flights, "time", "times");
+  if (t.hidesFromMonsters > 0)
+    line += " (" + Plural(t.hidesFromMonsters, "time", "times") + " into hiding)";
+  return line + ", threw " + Plural(t.stonesThrown, "stone", "stones") + " (" +
+         Plural(t.stoneHits, "hit", "hits") + ")";
+}
+
 std::string ViewLine(const char* when, const LevelView& v) {
   return std::string(when) + " " + Format("%.0f", v.at) +
          " s: " + Plural(v.openDoors, "door", "doors") + " open, " + std::to_string(v.closedDoors) +
-         " shut; items " + Kinds(v.items);
+         " shut; items " + Kinds(v.items) + "; " + Plural(v.monsters, "monster", "monsters");
 }
 
 std::string BotLine(const BotReport& b) {
@@ -104,6 +115,7 @@ void PrintSummary(std::ostream& out, const SimResult& r) {
     out << "  " << BotLine(b) << '\n';
     if (!b.reachedLevel) continue;
     out << "    " << DeedsLine(b) << '\n';
+    if (r.enemies) out << "    " << MonstersLine(b.tally) << '\n';
     if (b.arrival.taken) out << "    " << ViewLine("view on arrival, at", b.arrival) << '\n';
     if (b.whenLateArrived.taken)
       out << "    " << ViewLine("view when the late bot arrived, at", b.whenLateArrived) << '\n';

@@ -16,6 +16,7 @@
 #include "bots/SimSummary.h"
 #include "core/GameManager.h"
 #include "core/LevelTable.h"
+#include "enemies/AiInstantiater.h"
 #include "platform/engine/App.h"
 #include "platform/remoteconfig/ConfigServer.h"
 #include "platform/remoteconfig/RemoteConfig.h"
@@ -78,6 +79,15 @@ std::string OutsideConfigAddress(const SimOptions& o) {
   return "http://" + host + ":" + std::to_string(ServerConfigPort) + "/config";
 }
 
+// The level's monster spawners switched off as each level loads on the device, before
+// their first step: no monster comes.
+void LeaveOutMonsters(App& app) {
+  app.scenes().sceneLoaded.Subscribe([&app](Scene, LoadSceneMode) {
+    for (enemies::AiInstantiater* spawner : app.FindObjectsOfType<enemies::AiInstantiater>(true))
+      spawner->set_enabled(false);
+  });
+}
+
 // A bot device as a fresh install: it knows the room server and where its remote
 // configuration comes from, as a player's device does, and nothing else.
 std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::filesystem::path& data,
@@ -96,6 +106,7 @@ std::string AddBot(std::vector<Bot>& bots, const SimOptions& o, const std::files
   bot.app = std::move(device.app);
   App& app = *bot.app;
   App::Scope scope(app);
+  if (!o.enemies) LeaveOutMonsters(app);
   BotSettings settings;
   settings.name = name;
   settings.level = o.level;
@@ -283,6 +294,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
                                         "levels.json")
                      .SceneForLevel(o.level);
   result.server = o.server.empty() ? "in-process" : o.server;
+  result.enemies = o.enemies;
   DataFolder data(o.dataDirectory);
   std::unique_ptr<EmbeddedServer> embedded;
   std::unique_ptr<remoteconfig::ConfigServer> configServer;

@@ -48,6 +48,9 @@ struct SimOptions {
   // Seconds in the level after which one bot (the second, or the only one) is told to
   // hide; 0: nobody is.
   double hideAfter = 20;
+  // False: the levels' monster spawners are switched off on every device as each level
+  // loads, leaving the walking-only game (speed runs, walking tests).
+  bool enemies = true;
   bool quiet = false;  // no status lines, the summary only
   // Asked once per frame; true ends the run early (Ctrl-C), with the summary.
   std::function<bool()> interrupted;
@@ -94,6 +97,7 @@ struct SimResult {
   int levelNumber = 0;
   std::string level;          // the scene of that number
   std::string server;         // "in-process" or host:port
+  bool enemies = true;        // the monster spawners were left on
   std::string configAddress;  // where the bots fetched their remote configuration
   bool configServed = false;  // by the simulation itself
   double gameSeconds = 0;

@@ -105,10 +105,12 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
   sim->add_option("--seed", o.seed, "seeds the bots' devices and the in-process server");
   sim->add_option("--levels", o.levelsDirectory, "folder of the scene files")
       ->check(CLI::ExistingDirectory);
-  sim->add_option("--report", a.report,
-                  "writes the summary as JSON to this file (per bot: online, room, level "
-                  "reached, goals reached, metres walked, doors opened, items taken by kind, "
-                  "hides, times caught, deaths, respawns, what its screen showed, errors)")
+  sim->add_option(
+         "--report", a.report,
+         "writes the summary as JSON to this file (per bot: online, room, level "
+         "reached, goals reached, metres walked, doors opened, items taken by kind, "
+         "hides, times caught, trap bites, deaths, respawns, monsters seen, chases, flights "
+         "and hides from them, stones thrown and hits, what its screen showed, errors)")
       ->check(CheckReportFile);
   auto* privateRoom =
       sim->add_option("--private", o.privateRoom,
@@ -126,6 +128,10 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
                   "hide; 0: nobody is (default " +
                       Seconds(o.hideAfter) + ")")
       ->check(CLI::Range(0.0, 86400.0));
+  sim->add_flag(
+      "--no-enemies", [&o](int64_t) { o.enemies = false; },
+      "no monster comes: the levels' monster spawners are switched off on every "
+      "device (the walking-only game, for speed runs)");
   sim->add_flag("-q,--quiet", o.quiet, "no status lines, the summary only");
   sim->callback([&o, late] {
     if (late->count() > 0 && o.late >= o.players)

@@ -13,12 +13,21 @@ double Rounded(double value, double steps) {
   return std::round(value * steps) / steps;
 }
 
+// Device seconds made run seconds: a device's clock starts with it.
+nlohmann::json DangersJson(const std::vector<bots::DangerMoment>& moments, double joinedAt) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const bots::DangerMoment& m : moments)
+    list.push_back({{"at", Rounded(m.at + joinedAt, 10)}, {"what", m.what}});
+  return list;
+}
+
 nlohmann::json ViewJson(const bots::LevelView& v) {
   if (!v.taken) return nullptr;
   return {{"at", Rounded(v.at, 10)},
           {"openDoors", v.openDoors},
           {"closedDoors", v.closedDoors},
-          {"items", v.items}};
+          {"items", v.items},
+          {"monsters", v.monsters}};
 }
 
 }  // namespace
@@ -55,6 +64,13 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"trapHits", b.tally.trapHits},
         {"deaths", b.tally.deaths},
         {"respawns", b.tally.respawns},
+        {"monstersSeen", b.tally.monstersSeen},
+        {"chases", b.tally.chases},
+        {"flights", b.tally.flights},
+        {"hidesFromMonsters", b.tally.hidesFromMonsters},
+        {"stonesThrown", b.tally.stonesThrown},
+        {"stoneHits", b.tally.stoneHits},
+        {"dangers", DangersJson(b.tally.dangers, b.joinedAt)},
         {"seen", b.tally.seen},
         {"arrivalView", ViewJson(b.arrival)},
         {"endView", ViewJson(b.end)},
@@ -68,6 +84,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
       {"interrupted", r.interrupted},
       {"level", {{"number", r.levelNumber}, {"scene", r.level}}},
       {"server", r.server},
+      {"enemies", r.enemies},
       {"remoteConfiguration",
        {{"address", r.configAddress}, {"servedBySimulation", r.configServed}}},
       {"rooms", r.Rooms()},

@@ -227,6 +227,33 @@ TEST(Simulation, BotsWalkTheShippedLevelFromEverySpawnArea) {
   }
 }
 
+// The shipped Level0 brings its first monster half a minute after the level loads; without
+// enemies no monster ever comes.
+TEST(Simulation, WithoutEnemiesNoMonsterComes) {
+  for (bool enemies : {true, false}) {
+    SCOPED_TRACE(enemies ? "with enemies" : "without");
+    SimOptions o = Short(2);
+    o.levelsDirectory.clear();  // the game's own levels
+    o.seconds = 60;
+    o.countDownSeconds = 3;
+    o.enemies = enemies;
+    std::ostringstream out;
+    SimResult r = RunSimulation(o, out);
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    EXPECT_EQ(r.enemies, enemies);
+    ASSERT_EQ(r.bots.size(), 2u);
+    for (const BotReport& b : r.bots) {
+      ASSERT_TRUE(b.end.taken) << b.name;
+      EXPECT_EQ(b.end.monsters, enemies ? 1 : 0) << b.name << "\n" << out.str();
+      if (!enemies) {
+        EXPECT_EQ(b.tally.monstersSeen, 0) << b.name;
+      }
+    }
+    EXPECT_EQ(out.str().find("saw 0 monsters") != std::string::npos, enemies)
+        << "the monsters' line is left out without them";
+  }
+}
+
 // Each way of not reaching the level leaves the run failed, with the reason.
 TEST(Simulation, ABotThatNeverReachesTheLevelFailsTheRun) {
   struct Case {

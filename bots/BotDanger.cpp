@@ -1,0 +1,386 @@
+#include "bots/BotDanger.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bots/BotChores.h"
+#include "bots/BotHands.h"
+#include "enemies/AICharacterControl.h"
+#include "platform/engine/App.h"
+#include "platform/input/TouchKeyButton.h"
+#include "platform/nav/NavigationWorld.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "player/DangerIndicator.h"
+#include "player/SyncPlayer.h"
+#include "world/HideHandler.h"
+#include "world/ReferenceHolder.h"
+
+namespace egress::bots {
+
+namespace {
+
+constexpr double GlanceSeconds = 0.2;  // between two looks at the screen and the view
+constexpr float ChaseClosing = 3;      // metres a monster runs at the bot before it is a chase
+constexpr double ChaseEnds = 5;        // seconds without closing in that end a chase
+constexpr double LegSeconds = 1.5;     // a flight picks its next point this often
+constexpr float LegReached = 1.5f;
+constexpr float MeshSnap = 4;
+constexpr double HideWait = 10;  // seconds to get into a hiding spot before running
+constexpr double HideAgainAfter = 30;
+constexpr float HideShare = 0.5f;      // of the monster's distance, at most, to a hiding spot
+constexpr double LookBackEvery = 1.5;  // seconds: a running bot looks over its shoulder
+constexpr double LookBackSeconds = 0.6;
+constexpr double ThrowPause = 1.1;  // the throw button works once a second
+constexpr double HitWait = 2;       // seconds from a throw to the monster's hurt
+constexpr float AimTolerance = 4;   // degrees
+constexpr double LookRoundSeconds = 1.2;
+constexpr double LookRoundPause = 3;
+constexpr float RadToDeg = 57.2957795f;
+constexpr size_t MaxMoments = 60;
+// Degrees off straight away from the monster that a flight's leg tries, in order.
+constexpr float LegAngles[] = {0, 40, -40, 80, -80, 120, -120};
+
+float FlatDistance(Vector3 a, Vector3 b) {
+  return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+Vector3 Flat(Vector3 v) {
+  return {v.x, 0, v.z};
+}
+
+Vector3 Turned(Vector3 flat, float degrees) {
+  float r = degrees / RadToDeg, c = std::cos(r), s = std::sin(r);
+  return {flat.x * c + flat.z * s, 0, -flat.x * s + flat.z * c};
+}
+
+// The middle of a monster's body, where the eye looks and the stone goes.
+Vector3 Chest(const GameObject& monster) {
+  if (const auto* c = monster.GetComponent<physics::Collider>(); c && c->enabled())
+    return c->bounds().center;
+  return monster.transform().position() + Vector3{0, 1, 0};
+}
+
+// The hurt or the death animation plays on the device's copy of the monster.
+bool Down(const GameObject& monster) {
+  const auto* control = monster.GetComponent<enemies::AICharacterControl>();
+  return control && control->isHurt;
+}
+
+const player::SyncPlayer* OwnAvatar(const App& app) {
+  auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
+  GameObject* avatar = holder ? holder->character.Get() : nullptr;
+  return avatar ? avatar->GetComponent<player::SyncPlayer>() : nullptr;
+}
+
+// The HUD's throw button (the one that holds M), when it shows.
+GameObject* ThrowButton(const App& app) {
+  for (input::TouchKeyButton* button : app.FindObjectsOfType<input::TouchKeyButton>())
+    if (button->key == input::KeyCode::M && button->gameObject().activeInHierarchy())
+      return &button->gameObject();
+  return nullptr;
+}
+
+}  // namespace
+
+BotDanger::BotDanger(App& app, BotHands& hands, BotChores& chores, BotTally& tally)
+    : app_(app), hands_(hands), chores_(chores), tally_(tally) {}
+
+double BotDanger::Now() const {
+  return app_.Time().time;
+}
+
+void BotDanger::Tell(std::string what) {
+  if (tally_.dangers.size() < MaxMoments) tally_.dangers.push_back({Now(), std::move(what)});
+}
+
+std::string BotDanger::Metres(float distance) {
+  return std::to_string(static_cast<int>(std::lround(distance))) + " m";
+}
+
+bool BotDanger::MarkShown(const App& app) {
+  auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
+  GameObject* display = holder ? holder->_dangerIndicator.Get() : nullptr;
+  const auto* indicator = display ? display->GetComponent<player::DangerIndicator>() : nullptr;
+  const GameObject* mark = indicator ? indicator->bloodOverlay.Get() : nullptr;
+  return mark && mark->activeInHierarchy();
+}
+
+std::optional<Vector3> BotDanger::Destination() const {
+  return flight_ == Flight::Running ? fleeTo_ : std::nullopt;
+}
+
+void BotDanger::Think(Vector3 feet) {
+  turning_ = false;
+  WatchThrows();
+  if (Now() >= nextGlance_) {
+    nextGlance_ = Now() + GlanceSeconds;
+    Glance(feet);
+    Decide(feet);
+  }
+  if (flight_ == Flight::Hiding || chores_.Holding()) return;  // the chores have the view
+  const Sighting* near = Nearest(feet);
+  if (near && FlatDistance(near->at, feet) < ThrowRange && !near->down &&
+      Now() - near->seenAt < GlanceSeconds * 2) {
+    if (GameObject* monster = near->monster.Get(); monster && ThrowButton(app_)) {
+      turning_ = true;
+      if (hands_.LookAt(Chest(*monster), AimTolerance) && Now() >= nextThrow_) Throw(*near);
+      return;
+    }
+  }
+  if (flight_ == Flight::Running && LookBack()) return;
+  LookRound();
+}
+
+// Over the shoulder at where the monster was, now and then, while running from it.
+bool BotDanger::LookBack() {
+  if (Now() >= nextLookBack_) {
+    nextLookBack_ = Now() + LookBackEvery;
+    lookBackUntil_ = Now() + LookBackSeconds;
+  }
+  if (Now() >= lookBackUntil_) return false;
+  turning_ = true;
+  hands_.LookAt(fleeFrom_ + Vector3{0, 1.2f, 0}, AimTolerance * 2);
+  return true;
+}
+
+void BotDanger::Glance(Vector3 feet) {
+  mark_ = MarkShown(app_);
+  Vector3 eye, forward;
+  if (hands_.View(eye, forward))
+    for (GameObject* monster : app_.FindGameObjectsWithTag("EnemyAI"))
+      if (monster->activeInHierarchy() && InView(*monster, eye, forward)) Track(*monster, feet);
+  sightings_.erase(std::remove_if(sightings_.begin(), sightings_.end(),
+                                  [this](const Sighting& s) {
+                                    return !s.monster || Now() - s.seenAt > LostAfter;
+                                  }),
+                   sightings_.end());
+}
+
+// In the view's width, within reach of the eye, and nothing solid between (trigger
+// volumes hide nothing).
+bool BotDanger::InView(const GameObject& monster, Vector3 eye, Vector3 forward) const {
+  Vector3 to = Chest(monster) - eye;
+  float distance = to.Magnitude();
+  if (distance > ViewRange) return false;
+  if (distance > 1 && Vector3::Angle(forward, to) > ViewHalfAngle) return false;
+  auto hit = app_.Service<physics::PhysicsWorld>().Raycast(
+      eye, to, distance, LayerMask::DefaultRaycast(), physics::QueryTriggers::Ignore);
+  if (!hit) return true;
+  for (const Transform* t = &hit->gameObject()->transform(); t; t = t->parent())
+    if (&t->gameObject() == &monster) return true;
+  const auto* avatar = OwnAvatar(app_);
+  for (const Transform* t = &hit->gameObject()->transform(); avatar && t; t = t->parent())
+    if (&t->gameObject() == &avatar->gameObject()) return true;  // its own body
+  return false;
+}
+
+// A monster in view: new ones are counted; one that runs at the bot for ChaseClosing
+// metres is a chase.
+void BotDanger::Track(GameObject& monster, Vector3 feet) {
+  Vector3 at = monster.transform().position();
+  auto known = std::find_if(sightings_.begin(), sightings_.end(),
+                            [&](const Sighting& s) { return s.monster.Get() == &monster; });
+  if (known == sightings_.end()) {
+    if (std::find(seenEver_.begin(), seenEver_.end(), &monster) == seenEver_.end()) {
+      seenEver_.push_back(&monster);
+      ++tally_.monstersSeen;
+      Tell("saw " + monster.name() + " " + Metres(FlatDistance(at, feet)) + " away");
+    }
+    sightings_.push_back({&monster, at, Now(), Now(), 0, false, Down(monster)});
+    return;
+  }
+  Sighting& s = *known;
+  Vector3 moved = Flat(at - s.at);
+  Vector3 toBot = Flat(feet - s.at);
+  bool runsAtBot = moved.Magnitude() > 0.15f && toBot.Magnitude() > 0.1f &&
+                   Vector3::Dot(moved.Normalized(), toBot.Normalized()) > 0.8f;
+  if (runsAtBot) {
+    s.closedIn += Vector3::Dot(moved, toBot.Normalized());
+    s.closingAt = Now();
+  } else if (Now() - s.closingAt > ChaseEnds) {
+    s.closedIn = 0;
+    s.chasing = false;
+  }
+  if (!s.chasing && s.closedIn >= ChaseClosing) {
+    s.chasing = true;
+    ++tally_.chases;
+    Tell(monster.name() + " runs at it, " + Metres(FlatDistance(at, feet)) + " away");
+  }
+  s.at = at;
+  s.seenAt = Now();
+  s.down = Down(monster);
+}
+
+const BotDanger::Sighting* BotDanger::Nearest(Vector3 feet) const {
+  const Sighting* best = nullptr;
+  for (const Sighting& s : sightings_)
+    if (s.monster && (!best || FlatDistance(s.at, feet) < FlatDistance(best->at, feet))) best = &s;
+  return best;
+}
+
+void BotDanger::Decide(Vector3 feet) {
+  const player::SyncPlayer* me = OwnAvatar(app_);
+  const bool caught = me && me->GotHit();
+  if (caught != caught_) Tell(caught ? "caught" : "up again");
+  caught_ = caught;
+  if (caught || chores_.Hidden()) {
+    Stand();
+    return;
+  }
+  const Sighting* near = Nearest(feet);
+  const bool threat =
+      near && !near->down && (near->chasing || FlatDistance(near->at, feet) < FleeRange);
+  switch (flight_) {
+    case Flight::None:
+      if (!threat) return;
+      ++tally_.flights;
+      if (!HideFrom(feet, near->at)) {
+        Flee(feet, near->at);
+        Tell(std::string("runs") + (fleeTo_ ? "" : ", with nowhere to go"));
+      }
+      return;
+    case Flight::Hiding:
+      if (Now() < hideUntil_) return;
+      Flee(feet, near ? near->at : fleeFrom_);
+      Tell("did not get into the hiding spot: runs");
+      return;
+    case Flight::Running:
+      if (near) fleeFrom_ = near->at;
+      if ((!near && !mark_) || (near && !threat && FlatDistance(near->at, feet) > SafeRange)) {
+        Stand();
+        Tell("stops running");
+        return;
+      }
+      // Errands on the way (an item, a drawer) wait: only a door in the way is tapped.
+      if (chores_.Holding() && !chores_.OnTheWay()) chores_.GiveUp();
+      if (Now() >= legUntil_ || !fleeTo_ || FlatDistance(*fleeTo_, feet) < LegReached)
+        Flee(feet, fleeFrom_);
+      return;
+  }
+}
+
+void BotDanger::Stand() {
+  flight_ = Flight::None;
+  fleeTo_.reset();
+}
+
+void BotDanger::Flee(Vector3 feet, Vector3 from) {
+  if (flight_ == Flight::None && chores_.Holding() && !chores_.OnTheWay()) chores_.GiveUp();
+  flight_ = Flight::Running;
+  fleeFrom_ = from;
+  fleeTo_ = FleePoint(feet, from);
+  legUntil_ = Now() + LegSeconds;
+}
+
+// A hiding spot near the bot and not on the monster's side: the chores walk into it.
+bool BotDanger::HideFrom(Vector3 feet, Vector3 from) {
+  if (Now() < noHideUntil_) return false;
+  GameObject* best = nullptr;
+  for (GameObject* spot : app_.FindGameObjectsWithTag("Hide")) {
+    if (!spot->activeInHierarchy() || !spot->GetComponent<world::HideHandler>()) continue;
+    Vector3 at = spot->transform().position();
+    float distance = FlatDistance(at, feet);
+    // It must be got into well before the monster gets there.
+    if (distance > HideNear || distance > FlatDistance(feet, from) * HideShare ||
+        FlatDistance(at, from) < distance + 1)
+      continue;
+    if (!best || distance < FlatDistance(best->transform().position(), feet)) best = spot;
+  }
+  if (!best) return false;
+  chores_.TellToHide();
+  ++tally_.hidesFromMonsters;
+  Tell("runs to the hiding spot " + best->name() + ", " +
+       Metres(FlatDistance(best->transform().position(), feet)) + " away");
+  flight_ = Flight::Hiding;
+  fleeFrom_ = from;
+  fleeTo_.reset();
+  hideUntil_ = Now() + HideWait;
+  noHideUntil_ = Now() + HideAgainAfter;
+  return true;
+}
+
+// A point a stride away over the nav mesh, farther from the monster than the bot is, whose
+// path does not start toward the monster; failing that, the way point farthest from it
+// that a path reaches.
+std::optional<Vector3> BotDanger::FleePoint(Vector3 feet, Vector3 from) const {
+  auto& nav = app_.Service<nav::NavigationWorld>();
+  nav::NavMeshHit start;
+  if (!nav.SamplePosition(feet, MeshSnap, start)) return std::nullopt;
+  Vector3 away = Flat(feet - from);
+  if (away.Magnitude() < 0.1f) {
+    Vector3 eye, forward;
+    away = hands_.View(eye, forward) ? Flat(forward * -1.0f) : Vector3{0, 0, 1};
+  }
+  away = away.Normalized();
+  nav::NavMeshPath path;
+  auto reachable = [&](Vector3 point) {
+    if (!nav.CalculatePath(start.position, point, path) ||
+        path.status != nav::NavMeshPathStatus::PathComplete || path.corners.size() < 2)
+      return false;
+    return Vector3::Dot(Flat(path.corners[1] - feet).Normalized(), away) > -0.3f;
+  };
+  const float nearNow = FlatDistance(feet, from);
+  for (float angle : LegAngles) {
+    nav::NavMeshHit end;
+    if (!nav.SamplePosition(feet + Turned(away, angle) * FleeStride, MeshSnap, end)) continue;
+    if (FlatDistance(end.position, from) < nearNow + 2) continue;
+    if (reachable(end.position) && path.Length() < FleeStride * 2.5f) return end.position;
+  }
+  std::optional<Vector3> best;
+  if (auto* holder = app_.FindObjectOfType<world::ReferenceHolder>())
+    for (const auto& w : holder->wayPoints) {
+      if (!w) continue;
+      Vector3 p = w->transform().position();
+      if (best && FlatDistance(p, from) <= FlatDistance(*best, from)) continue;
+      if (nav::NavMeshHit end; nav.SamplePosition(p, MeshSnap, end) && reachable(end.position))
+        best = end.position;
+    }
+  return best;
+}
+
+void BotDanger::Throw(const Sighting& target) {
+  GameObject* button = ThrowButton(app_);
+  if (!button || !hands_.TapControl(*button)) return;
+  nextThrow_ = Now() + ThrowPause;
+  ++tally_.stonesThrown;
+  Tell("throws a stone at " + target.monster->name());
+  lastThrow_ = Throwing{target.monster, Now(), target.down};
+}
+
+// A stone that hurt: the monster it was thrown at goes down within HitWait.
+void BotDanger::WatchThrows() {
+  if (!lastThrow_) return;
+  GameObject* monster = lastThrow_->at.Get();
+  if (!monster || Now() - lastThrow_->when > HitWait) {
+    lastThrow_.reset();
+    return;
+  }
+  if (!lastThrow_->hurtBefore && Down(*monster)) {
+    ++tally_.stoneHits;
+    Tell("the stone hurt " + monster->name());
+    lastThrow_.reset();
+  }
+}
+
+// The mark shows and no monster is in view: a turn about, as a player who hears it does.
+void BotDanger::LookRound() {
+  if (lookRoundUntil_ <= Now()) {
+    const bool seenLately =
+        std::any_of(sightings_.begin(), sightings_.end(),
+                    [this](const Sighting& s) { return Now() - s.seenAt < GlanceSeconds * 2; });
+    if (!mark_ || seenLately || Now() < nextLookRound_) return;
+    Vector3 eye, forward;
+    if (!hands_.View(eye, forward)) return;
+    lookYaw_ = std::atan2(forward.x, forward.z) * RadToDeg + 180;
+    lookRoundUntil_ = Now() + LookRoundSeconds;
+    nextLookRound_ = Now() + LookRoundPause;
+  }
+  Vector3 eye, forward;
+  if (!hands_.View(eye, forward)) return;
+  turning_ = true;
+  Vector3 toward = Turned(Vector3{0, 0, 1}, lookYaw_);
+  if (hands_.LookAt(eye + toward * 10.0f, AimTolerance * 2)) lookRoundUntil_ = Now();
+}
+
+}  // namespace egress::bots
