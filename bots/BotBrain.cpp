@@ -1,5 +1,7 @@
 #include "bots/BotBrain.h"
 
+#include "bots/BotLevelTasks.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,26 +42,6 @@ constexpr float LookSlack = 4;       // degrees off the way ahead that a walker 
 
 float FlatDistance(Vector3 a, Vector3 b) {
   return std::hypot(a.x - b.x, a.z - b.z);
-}
-
-// The way out of the level, as its row of the level table says: the exit entry (under
-// the top-level object "Exits", in order) that the row's room property opens, or the
-// object players reach to leave (the keypad, the kitty, the scanner).
-bool WayOut(App& app, Vector3& out) {
-  const core::LevelRow* row = core::LevelTable::Of(app).Find(app.scenes().GetActiveScene().name);
-  if (row == nullptr) return false;
-  if (!row->endObject.empty()) {
-    GameObject* end = app.Find(row->endObject);
-    if (end) out = end->transform().position();
-    return end != nullptr;
-  }
-  GameObject* exits = app.Find("Exits");
-  auto* gm = app.FindObjectOfType<core::GameManager>();
-  if (!exits || !gm || row->exitProperty.empty()) return false;
-  int index = gm->GetRoomPropertyInt(row->exitProperty);
-  if (index < 0 || index >= exits->transform().childCount()) return false;
-  out = exits->transform().GetChild(index)->position();
-  return true;
 }
 
 // The room servers the device knows, for messages: "127.0.0.1:5055, sim://eu".
@@ -244,8 +226,24 @@ void BotBrain::Think() {
     WorkMenu();
     return;
   }
+  if (reachedLevel_ && app_.scenes().GetActiveScene().handle != sceneHandle_) NextLevel();
   Observe();
   if (phase_ == BotPhase::Playing) Walk();
+}
+
+// The master loaded the next level for the room: the bot waits to be placed in it again,
+// and what it knew of the last one is gone.
+void BotBrain::NextLevel() {
+  sceneHandle_ = app_.scenes().GetActiveScene().handle;
+  phase_ = BotPhase::Waiting;
+  chores_.Reset();
+  tasks_.reset();
+  goals_.clear();
+  path_.ClearCorners();
+  walkingTo_.reset();
+  wayPointsOnly_ = false;
+  hasLastPosition_ = false;
+  heading_ = {};
 }
 
 // Until the level, a connection that ends or a refused room leaves the menu waiting
@@ -400,9 +398,12 @@ void BotBrain::Observe() {
   }
   if (CountShown()) return;  // the last second: the teleport has not happened yet
   phase_ = BotPhase::Playing;
+  if (!reachedLevel_) levelReached_ = app_.scenes().GetActiveScene().name;
   reachedLevel_ = true;
+  sceneHandle_ = app_.scenes().GetActiveScene().handle;
   arrivedAt_ = Now();
-  levelReached_ = app_.scenes().GetActiveScene().name;
+  tasks_ = std::make_unique<BotLevelTasks>(app_, hands_, chores_, settings_.spreadIndex,
+                                           settings_.spreadCount);
   if (!avatar->GetComponent<player::AxisLocomotion>())
     avatar->AddComponent<player::AxisLocomotion>();
   PlanGoals();
@@ -411,7 +412,7 @@ void BotBrain::Observe() {
 void BotBrain::PlanGoals() {
   goals_.clear();
   Vector3 exit;
-  if (WayOut(app_, exit)) goals_.push_back(exit);
+  if (BotLevelTasks::WayOut(app_, exit)) goals_.push_back(exit);
   firstWayPoint_ = goals_.size();
   std::vector<Vector3> wayPoints;
   if (auto* holder = app_.FindObjectOfType<world::ReferenceHolder>())
@@ -486,7 +487,20 @@ void BotBrain::Walk() {
     lastProgressAt_ = p;
     return;
   }
-  std::optional<Vector3> errand = danger_.Fleeing() ? danger_.Destination() : chores_.Destination();
+  tasks_->Think(p);
+  const bool fleeing = danger_.Fleeing();
+  std::optional<Vector3> errand = fleeing ? danger_.Destination() : chores_.Destination();
+  // What the level asks comes before the way points; the bot stays where it was sent.
+  std::optional<LevelGoal> asked = errand || fleeing ? std::nullopt : tasks_->Goal();
+  const bool there = asked && FlatDistance(p, asked->at) <= asked->reach;
+  if (there && !atAsked_) ++reached_;
+  atAsked_ = there;
+  if (there) {
+    Push({});
+    return;
+  }
+  if (asked) errand = asked->at;
+  auto giveUp = [&] { asked ? tasks_->GiveUp() : chores_.GiveUp(); };
   if (!errand && goals_.empty()) {
     Push({});
     return;
@@ -515,7 +529,7 @@ void BotBrain::Walk() {
     }
     if (stuck_ >= StuckLimit) {
       if (errand) {
-        chores_.GiveUp();
+        giveUp();
         stuck_ = 0;
       } else {
         nextGoal();
@@ -527,7 +541,7 @@ void BotBrain::Walk() {
     replanAt_ = Now() + ReplanSeconds;
     if (!PlanPath(p, target)) {
       if (errand) {
-        chores_.GiveUp();
+        giveUp();
       } else {
         Note("no path to goal " + std::to_string(goal_));
         nextGoal();

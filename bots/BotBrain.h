@@ -57,6 +57,8 @@ struct BotSettings {
 // keys, items and drawers in sight, a hiding spot when told to hide. When the game gets
 // stuck on the way (no server, a refusal, a region the server does not serve) it gives up
 // and says why. Think() once before each frame.
+class BotLevelTasks;
+
 class BotBrain {
  public:
   BotBrain(App& app, BotSettings settings);
@@ -89,6 +91,10 @@ class BotBrain {
   // The level as the device showed it a second after the bot was placed in it, and now.
   const LevelView& arrivalView() const { return arrivalView_; }
   LevelView ViewNow() const { return BotChores::Look(app_); }
+  // The scene (by its handle) it was last placed in; 0 before.
+  int sceneHandle() const { return sceneHandle_; }
+  // What the level it plays asks of it; null outside a level.
+  const BotLevelTasks* levelTasks() const { return tasks_.get(); }
   // Go and hide in the nearest hiding spot (in the level; later otherwise).
   void TellToHide() { chores_.TellToHide(); }
 
@@ -107,6 +113,7 @@ class BotBrain {
   void Note(std::string what);
   ui::DriverResult ChooseLevel();
   void Observe();
+  void NextLevel();
   void Walk();
   void WatchAvatar(GameObject* avatar);
   void LookAhead(Vector3 feet, Vector3 ahead);
@@ -137,6 +144,7 @@ class BotBrain {
   bool menuFetches_ = false;  // the start menu carries the remote configuration's fetcher
   bool reachedLevel_ = false;
   std::string levelReached_;
+  int sceneHandle_ = 0;  // of the level it was last placed in
   double countReadAt_ = 0;
   bool countShown_ = false;
 
@@ -154,6 +162,7 @@ class BotBrain {
   double sidestepUntil_ = 0;
   bool sidestepLeft_ = false;
   int reached_ = 0;
+  bool atAsked_ = false;  // standing where the level sent it
   float walked_ = 0;
   bool hasLastPosition_ = false;
   Vector3 lastPosition_;
@@ -165,6 +174,7 @@ class BotBrain {
   BotTally tally_;
   BotChores chores_;
   BotDanger danger_;
+  std::unique_ptr<BotLevelTasks> tasks_;
   LevelView arrivalView_;
   double arrivedAt_ = 0;
   Ref<GameObject> watched_;  // the avatar whose notifications are counted

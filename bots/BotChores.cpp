@@ -27,8 +27,10 @@ namespace {
 
 // What a tap picks up, by tag: keys, shared items, machines, each player's own.
 constexpr const char* ItemTags[] = {"Key", "Collectable", "Interactable", "Coin", "Stone"};
-// Kinds a bot leaves alone: tapping the kitty short of toys takes it away for everybody.
-constexpr const char* LeftAlone[] = {"kitty"};
+// Kinds a bot leaves alone on its way: tapping the kitty short of toys takes it away for
+// everybody, and the machines are worked when the level is ready for them (Operate).
+constexpr const char* LeftAlone[] = {"kitty",   "FuseBox",   "Generator",
+                                     "Trigger", "ESTrigger", "Button"};
 constexpr double LookSeconds = 0.5;   // between two looks round for errands
 constexpr double ReadSeconds = 0.25;  // between two readings of the screen's lines
 constexpr double DoorCheckSeconds = 0.1;
@@ -161,7 +163,7 @@ void BotChores::Think(Vector3 feet, Vector3 heading) {
 }
 
 void BotChores::Begin(Kind kind, GameObject& target, Step step) {
-  errand_ = Errand{kind, &target, target.transform().position(), ItemKind(target), {}};
+  errand_ = Errand{kind, &target, target.transform().position(), ItemKind(target), {}, {}};
   step_ = step;
   stepSince_ = Now();
 }
@@ -175,6 +177,25 @@ void BotChores::End() {
 void BotChores::GiveUp() {
   if (errand_ && errand_->target) refusals_.push_back({errand_->target, Now() + RetryAfter});
   End();
+}
+
+bool BotChores::Operate(GameObject& machine, std::function<bool()> worked) {
+  if (errand_ || Refused(machine) || !machine.activeInHierarchy()) return false;
+  Begin(Kind::Machine, machine, Step::Walking);
+  errand_->worked = std::move(worked);
+  return true;
+}
+
+void BotChores::Reset() {
+  End();
+  refusals_.clear();
+  drawersOpened_.clear();
+  taken_.clear();
+  vanished_.clear();
+  wasHidden_ = false;
+  wayBlocked_ = false;
+  lastNotice_.clear();
+  lastHelp_.clear();
 }
 
 bool BotChores::Refused(const GameObject& target) const {
@@ -300,6 +321,8 @@ bool BotChores::Done() const {
       return !target || !target->activeInHierarchy() || AnnouncedMine(errand_->itemKind);
     case Kind::Hide:
       return Hidden();
+    case Kind::Machine:
+      return errand_->worked && errand_->worked();
   }
   return false;
 }
@@ -325,6 +348,9 @@ void BotChores::Succeed() {
     case Kind::Item:
       ++tally_.itemsTaken[errand_->itemKind];
       if (errand_->target) taken_.push_back(errand_->target);
+      break;
+    case Kind::Machine:
+      ++tally_.machinesWorked[errand_->itemKind];
       break;
     case Kind::Hide:
       hideAsked_ = false;

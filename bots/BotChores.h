@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +58,13 @@ class BotChores {
   // Go and hide in the nearest hiding spot.
   void TellToHide() { hideAsked_ = true; }
   bool Hidden() const;
+  // A machine the level asks to work (a switch, the generator, the fuse box): walk up,
+  // tap it and wait until `worked` says it took. False while another errand runs, or
+  // while the machine waits after a tap that did nothing.
+  bool Operate(GameObject& machine, std::function<bool()> worked);
+  bool Busy() const { return errand_.has_value(); }
+  // A new level: what the last one held is gone.
+  void Reset();
 
   // The level as the device shows it now.
   static LevelView Look(App& app);
@@ -64,7 +72,7 @@ class BotChores {
   static std::string ItemKind(const GameObject& item);
 
  private:
-  enum class Kind { Door, Drawer, Item, Hide };
+  enum class Kind { Door, Drawer, Item, Hide, Machine };
   enum class Step { Idle, Walking, Aiming, Tapped, Hiding };
   struct Errand {
     Kind kind;
@@ -72,6 +80,7 @@ class BotChores {
     Vector3 at;  // where the target was when the errand began
     std::string itemKind;
     std::optional<Vector3> aimAt;  // a door in the way: where the way ran into it
+    std::function<bool()> worked;  // a machine: whether the tap took
   };
   struct Refusal {
     Ref<GameObject> target;

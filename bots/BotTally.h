@@ -19,8 +19,10 @@ struct BotTally {
   std::vector<std::string> doorNames;  // each of them by its mark ("Door_Iron")
   int drawersOpened = 0;
   std::map<std::string, int> itemsTaken;  // by item kind ("IronKey", "Coin", ...)
-  int hides = 0;                          // times its avatar went into hiding
-  int othersSeenHiding = 0;               // times another player's avatar vanished from its view
+  // Machines whose look changed at its tap, by kind ("Button", "FuseBox", ...)
+  std::map<std::string, int> machinesWorked;
+  int hides = 0;              // times its avatar went into hiding
+  int othersSeenHiding = 0;   // times another player's avatar vanished from its view
   int timesCaught = 0;        // times it was caught (a hit that landed: out until respawned)
   int trapHits = 0;           // bites of a trap that pinned it
   int deaths = 0;             // its avatar's death notifications

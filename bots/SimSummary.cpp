@@ -85,6 +85,22 @@ std::string BotLine(const BotReport& b) {
   return line;
 }
 
+// One level of a campaign: how it ended and what the bots did in it.
+std::string LevelLine(const LevelPlayed& l) {
+  std::string line = l.scene + ": ";
+  if (l.finished)
+    line += "finished in " + Format("%.0f", l.SecondsToFinish()) + " s, " +
+            std::to_string(l.devicesWentOn) + " of " + std::to_string(l.devices) +
+            " devices went on to " + l.next;
+  else
+    line += "not finished: " + l.whyNot;
+  line += "; " + Plural(l.deaths, "death", "deaths") + ", caught " +
+          Plural(l.timesCaught, "time", "times") + "; took " + Kinds(l.items) + "; worked " +
+          Kinds(l.machines);
+  if (!l.codeTyped.empty()) line += "; code " + l.codeTyped + " typed by " + l.codeTypedBy;
+  return line;
+}
+
 }  // namespace
 
 void PrintSummary(std::ostream& out, const SimResult& r) {
@@ -123,6 +139,11 @@ void PrintSummary(std::ostream& out, const SimResult& r) {
     for (const std::string& line : b.tally.seen)
       out << "    saw: " << line << '\n';
   }
+  if (r.campaign)
+    out << "  campaign: " << Plural(static_cast<int>(r.levels.size()), "level", "levels")
+        << " played\n";
+  for (const LevelPlayed& l : r.levels)
+    out << "    " << LevelLine(l) << '\n';
   std::vector<std::string> faults = r.Faults();
   for (size_t i = 0; i < faults.size(); ++i)
     out << (i == 0 ? "not ok: " : "; ") << faults[i];

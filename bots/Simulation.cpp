@@ -283,6 +283,15 @@ std::vector<std::string> SimResult::Faults() const {
   if (Rooms().size() > 1)
     faults.push_back("the bots of one game ended in " + std::to_string(Rooms().size()) + " rooms");
   if (interrupted) faults.push_back("interrupted");
+  if (campaign && levels.empty()) faults.push_back("the campaign played no level");
+  for (const LevelPlayed& l : levels) {
+    if (!l.finished)
+      faults.push_back(l.scene + " was not finished: " + l.whyNot);
+    else if (l.devicesWentOn < l.devices)
+      faults.push_back("only " + std::to_string(l.devicesWentOn) + " of " +
+                       std::to_string(l.devices) + " devices went on from " + l.scene + " to " +
+                       l.next);
+  }
   return faults;
 }
 
@@ -322,6 +331,11 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
   const double dt = 1.0 / o.frameRate;
   const auto wallStart = std::chrono::steady_clock::now();
   Watcher watcher(static_cast<size_t>(o.players));
+  std::unique_ptr<CampaignWatch> campaign;
+  if (o.campaign)
+    campaign = std::make_unique<CampaignWatch>(o.levelsToPlay, static_cast<size_t>(o.players));
+  result.campaign = o.campaign;
+  std::string stopped;
   double now = 0, nextStatus = 1;
   while (now < o.seconds - 1e-9) {
     if (o.interrupted && o.interrupted()) {
@@ -365,7 +379,17 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
       if (!o.quiet) Status(out, now, bots);
       nextStatus += 1;
     }
-    if (watcher.Look(out, now, bots, o.quiet)) break;
+    if (campaign) {
+      for (size_t i = 0; i < bots.size(); ++i) {
+        App::Scope scope(*bots[i].app);
+        campaign->Look(now, i, *bots[i].app, *bots[i].brain);
+      }
+      if (campaign->Done(now)) break;
+    }
+    if (watcher.Look(out, now, bots, o.quiet)) {
+      stopped = "every bot gave up";
+      break;
+    }
     if (speed > 0)
       std::this_thread::sleep_until(wallStart + std::chrono::duration<double>(now / speed));
   }
@@ -374,6 +398,18 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   for (const Bot& b : bots)
     result.bots.push_back(Report(b));
+  if (campaign) {
+    if (result.interrupted) stopped = "interrupted";
+    if (stopped.empty()) {
+      char text[64];
+      std::snprintf(text, sizeof text, "the run's %.0f s of game time ran out", o.seconds);
+      stopped = text;
+    }
+    std::vector<const BotBrain*> brains;
+    for (const Bot& b : bots)
+      brains.push_back(b.brain.get());
+    result.levels = campaign->Rows(brains, stopped);
+  }
   PrintSummary(out, result);
   return result;
 }

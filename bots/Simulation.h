@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bots/BotBrain.h"
+#include "bots/Campaign.h"
 
 namespace egress::bots {
 
@@ -51,6 +52,10 @@ struct SimOptions {
   // False: the levels' monster spawners are switched off on every device as each level
   // loads, leaving the walking-only game (speed runs, walking tests).
   bool enemies = true;
+  // Plays on from level to level as each one ends, until the campaign is back at the level
+  // it began with, or levelsToPlay levels are played (when above 0); the run ends there.
+  bool campaign = false;
+  int levelsToPlay = 0;
   bool quiet = false;  // no status lines, the summary only
   // Asked once per frame; true ends the run early (Ctrl-C), with the summary.
   std::function<bool()> interrupted;
@@ -105,6 +110,8 @@ struct SimResult {
   FrameCosts costs;
   bool interrupted = false;
   std::string error;  // the simulation could not run at all
+  bool campaign = false;
+  std::vector<LevelPlayed> levels;  // a campaign's levels, in the order played
   // Why the run is not a success, one line each: a bot that never reached the level or
   // played offline, bots of one game in different rooms. Empty for a success.
   std::vector<std::string> Faults() const;

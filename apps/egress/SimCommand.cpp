@@ -1,6 +1,7 @@
 #include "apps/egress/SimCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -43,6 +44,20 @@ std::string CheckReportFile(const std::string& file) {
   return "the folder of the report, " + folder.string() + ", does not exist";
 }
 
+// The levels a campaign from a level number plays: as many as asked, or one lap of the
+// levels' order back to where it began.
+int LevelsOfCampaign(const core::LevelTable& table, int number, int levelsToPlay) {
+  if (levelsToPlay > 0) return levelsToPlay;
+  const std::string start = table.SceneForLevel(number);
+  int levels = 0;
+  for (const core::LevelRow* row = table.Find(start); row && levels < 64;) {
+    ++levels;
+    row = table.Find(row->next);
+    if (!row || row->isMenu || row->scene == start) break;
+  }
+  return std::max(levels, 1);
+}
+
 int ListLevels(const core::LevelTable& table) {
   for (const std::string& problem : table.problems())
     std::fprintf(stderr, "egress sim: %s\n", problem.c_str());
@@ -64,7 +79,8 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
       "countdown and walk the level. Without --server the room server and the remote "
       "configuration's server run inside the process, the room server on a simulated "
       "network and a virtual clock. Exit status 0 when every bot reached the level online "
-      "in one room, 1 when not, 2 for a bad command line, 130 after Ctrl-C.");
+      "in one room (with --campaign: and every level played was finished), 1 when not, 2 for a bad "
+      "command line, 130 after Ctrl-C.");
   sim->add_option("--players", o.players, "bot devices")->check(CLI::Range(1, 32));
   sim->add_option("--level", a.level,
                   "the level the bots choose in the menu, by number or scene name "
@@ -72,10 +88,22 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
                       LevelList(DefaultTable()) + "; default 9")
       ->check(CheckLevel);
   sim->add_flag("--list-levels", a.listLevels, "lists the level numbers and their scenes");
-  sim->add_option("--seconds", o.seconds,
-                  "game seconds to run (default " + Seconds(o.seconds) +
-                      ": the countdown, a late bot's arrival and time to play after it)")
-      ->check(CLI::Range(0.1, 86400.0));
+  auto* seconds =
+      sim->add_option("--seconds", o.seconds,
+                      "game seconds to run (default " + Seconds(o.seconds) +
+                          ": the countdown, a late bot's arrival and time to play after it; "
+                          "with --campaign " +
+                          Seconds(CampaignSecondsPerLevel) + " per level to play)")
+          ->check(CLI::Range(0.1, 864000.0));
+  auto* campaign = sim->add_flag(
+      "--campaign", o.campaign,
+      "the bots do what each level asks (items, machines, the code on the keypad, the exit) "
+      "and play on into each next level until the campaign is back at the level it began "
+      "with; the report gains a row per level played");
+  sim->add_option("--levels-to-play", o.levelsToPlay,
+                  "with --campaign: ends the campaign once this many levels are played")
+      ->check(CLI::Range(1, 1000))
+      ->needs(campaign);
   auto* server = sim->add_option("--server", o.server, "HOST:PORT of a running egress server")
                      ->check(CheckServerAddress);
   sim->add_option("--speed", o.speed,
@@ -133,7 +161,8 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
       "no monster comes: the levels' monster spawners are switched off on every "
       "device (the walking-only game, for speed runs)");
   sim->add_flag("-q,--quiet", o.quiet, "no status lines, the summary only");
-  sim->callback([&o, late] {
+  sim->callback([&a, &o, late, seconds] {
+    a.secondsGiven = seconds->count() > 0;
     if (late->count() > 0 && o.late >= o.players)
       throw CLI::ValidationError(
           "--late", "--late " + std::to_string(o.late) + " leaves no bot on time of --players " +
@@ -145,6 +174,10 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
 int RunSim(SimArgs& a) {
   if (a.listLevels) return ListLevels(TableOf(a.options.levelsDirectory));
   if (!a.level.empty()) a.options.level = LevelNumber(TableOf(a.options.levelsDirectory), a.level);
+  if (a.options.campaign && !a.secondsGiven)
+    a.options.seconds =
+        CampaignSecondsPerLevel * LevelsOfCampaign(TableOf(a.options.levelsDirectory),
+                                                   a.options.level, a.options.levelsToPlay);
   stopRequested = 0;
   a.options.interrupted = [] { return stopRequested != 0; };
   auto previousInt = std::signal(SIGINT, OnStop);

@@ -16,7 +16,11 @@ struct SimArgs {
   std::string level;  // a level number or a scene name; empty: the bots' default
   bool listLevels = false;
   std::filesystem::path report;  // the summary as JSON; empty: none
+  bool secondsGiven = false;     // --seconds on the command line
 };
+
+// Game seconds a campaign run gets per level it plays, unless --seconds says otherwise.
+inline constexpr double CampaignSecondsPerLevel = 420;
 
 // "egress sim": bots play an online game.
 CLI::App* AddSimCommand(CLI::App& cli, SimArgs& args);

@@ -30,6 +30,30 @@ nlohmann::json ViewJson(const bots::LevelView& v) {
           {"monsters", v.monsters}};
 }
 
+nlohmann::json LevelJson(const bots::LevelPlayed& l) {
+  using nlohmann::json;
+  auto seconds = [](double at) { return at < 0 ? json(nullptr) : json(Rounded(at, 10)); };
+  return {
+      {"scene", l.scene},
+      {"finished", l.finished},
+      {"whyNotFinished", l.finished ? json(nullptr) : json(l.whyNot)},
+      {"secondsToFinish", seconds(l.SecondsToFinish())},
+      {"loadedAt", seconds(l.loadedAt)},
+      {"startedAt", seconds(l.startedAt)},
+      {"endedAt", seconds(l.endedAt)},
+      {"next", l.next.empty() ? json(nullptr) : json(l.next)},
+      {"devices", l.devices},
+      {"devicesWentOn", l.devicesWentOn},
+      {"deaths", l.deaths},
+      {"timesCaught", l.timesCaught},
+      {"items", l.items},
+      {"machines", l.machines},
+      {"codeTyped", l.codeTyped.empty() ? json(nullptr) : json(l.codeTyped)},
+      {"codeTypedBy", l.codeTypedBy.empty() ? json(nullptr) : json(l.codeTypedBy)},
+      {"bots", l.botsAtEnd},
+  };
+}
+
 }  // namespace
 
 nlohmann::json ReportJson(const bots::SimResult& r) {
@@ -58,6 +82,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"lockedDoorTaps", b.tally.lockedDoorTaps},
         {"drawersOpened", b.tally.drawersOpened},
         {"itemsTaken", b.tally.itemsTaken},
+        {"machinesWorked", b.tally.machinesWorked},
         {"hides", b.tally.hides},
         {"othersSeenHiding", b.tally.othersSeenHiding},
         {"timesCaught", b.tally.timesCaught},
@@ -78,7 +103,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"errors", b.errors},
     });
   }
-  return {
+  json report = {
       {"ok", r.ok()},
       {"faults", r.Faults()},
       {"interrupted", r.interrupted},
@@ -98,6 +123,13 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"frames", r.costs.frames}}},
       {"bots", list},
   };
+  if (r.campaign) {
+    json levels = json::array();
+    for (const bots::LevelPlayed& l : r.levels)
+      levels.push_back(LevelJson(l));
+    report["levels"] = levels;
+  }
+  return report;
 }
 
 bool WriteReport(const std::filesystem::path& file, const bots::SimResult& result,
