@@ -17,12 +17,17 @@
 #include "platform/ui/Text.h"
 #include "player/InGameMenuHandler.h"
 #include "player/SyncPlayer.h"
+#include "world/ButtonClick.h"
 #include "world/DoorHandler.h"
 #include "world/DrawerHandler.h"
+#include "world/ESTrigger.h"
+#include "world/FuseBoxHandler.h"
+#include "world/GeneratorHandler.h"
 #include "world/HideHandler.h"
 #include "world/Level0ExitHandler.h"
 #include "world/PickUpItem.h"
 #include "world/ReferenceHolder.h"
+#include "world/TriggerClick.h"
 
 namespace egress::player {
 
@@ -228,6 +233,18 @@ void InteractionHandler::InteractableRule(GameObject& hit) {
       return TakeMedKit(*item);
     case Kind::kitty:
       return GiveToys();
+    case Kind::IdCard:
+      return TakeIdCard(*item);
+    case Kind::FuseBox:
+      return UseFuseBox(hit);
+    case Kind::Generator:
+      return StartGenerator(*item);
+    case Kind::Trigger:
+      return Press<world::TriggerClick>(hit);
+    case Kind::ESTrigger:
+      return Press<world::ESTrigger>(hit);
+    case Kind::Button:
+      return Press<world::ButtonClick>(hit);
     default:
       return PlayPickUpSound();
   }
@@ -266,6 +283,44 @@ void InteractionHandler::GiveToys() {
     exit->LoadNextLevel();
   else
     log().Error("The kitty found no level exit to end the level");
+}
+
+// The card is the team's: its first taker announces it and sees whether the way out is ready.
+void InteractionHandler::TakeIdCard(PickUpItem& card) {
+  card.SetFlag(*this, [this] {
+    SendNotification(Announcement("</color> picked up IdCard"));
+    CheckEscapeCondition();
+  });
+  PlayPickUpSound();
+  card.destroyObj();
+}
+
+void InteractionHandler::UseFuseBox(GameObject& hit) {
+  auto* gm = core::GameManager::Instance(app());
+  if (gm->GetRoomPropertyBool("FuseBox")) return;
+  int fuses = gm->GetRoomPropertyInt("Fuse");
+  if (fuses < 1) return ShowHelpMsg("No one has picked up the Fuse");
+  if (auto* box = hit.GetComponentInParent<world::FuseBoxHandler>()) box->ShowFuse(fuses);
+  PlayPickUpSound();
+}
+
+// Every start is announced; the room's "Generator" is set once, by whoever sets it first,
+// who then sees whether the way out is ready.
+void InteractionHandler::StartGenerator(PickUpItem& generator) {
+  if (!core::GameManager::Instance(app())->GetRoomPropertyBool("Fuel")) {
+    ShowHelpMsg("No one has picked up the Fuel yet");
+    return PlayPickUpSound();
+  }
+  generator.SetFlag(*this, [this] { CheckEscapeCondition(); });
+  if (auto* machine = generator.GetComponentInParent<world::GeneratorHandler>())
+    machine->StartGenerator();
+  SendNotification(Announcement("</color> has started the generator "));
+  PlayPickUpSound();
+}
+
+template <class Switch>
+void InteractionHandler::Press(GameObject& hit) {
+  if (auto* pressed = hit.GetComponentInParent<Switch>()) pressed->OnButtonClicked();
 }
 
 void InteractionHandler::TakeBattery(PickUpItem& battery) {

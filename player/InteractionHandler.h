@@ -121,6 +121,11 @@ class InteractionHandler : public room::RoomCallbackComponent {
   void TakeBattery(world::PickUpItem& battery);
   void TakeMedKit(world::PickUpItem& kit);
   void GiveToys();
+  void TakeIdCard(world::PickUpItem& card);
+  void UseFuseBox(GameObject& hit);
+  void StartGenerator(world::PickUpItem& generator);
+  template <class Switch>
+  void Press(GameObject& hit);
   void GoInto(world::HideHandler& spot);
   void EndHiding();
   GameObject* HelpBox();

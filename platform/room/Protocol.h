@@ -62,11 +62,16 @@ enum class RpcTarget : uint8_t {
   ToAllViaServer,    // every peer, the sender too, all in the server's order
   ToMaster,          // the master client only
   ToPlayer,          // one actor
+  // ToAllBuffered, kept in place of the view's earlier buffered calls of the same method:
+  // a state that a later call supersedes holds one place in the room's buffer, whoever
+  // sends it (the removal and the new call are one step on the server).
+  ToAllBufferedReplacing,
 };
-constexpr RpcTarget LastRpcTarget = RpcTarget::ToPlayer;
+constexpr RpcTarget LastRpcTarget = RpcTarget::ToAllBufferedReplacing;
 
 inline bool IsBuffered(RpcTarget t) {
-  return t == RpcTarget::ToAllBuffered || t == RpcTarget::ToOthersBuffered;
+  return t == RpcTarget::ToAllBuffered || t == RpcTarget::ToOthersBuffered ||
+         t == RpcTarget::ToAllBufferedReplacing;
 }
 
 // Who receives a raised event.

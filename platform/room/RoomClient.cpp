@@ -195,6 +195,7 @@ bool RoomClient::SendRpc(int32_t viewId, const std::string& method, RpcTarget ta
                          const Value::Array& args, int32_t targetActor) {
   if (!InRoom()) return false;
   bool local = target == RpcTarget::ToAll || target == RpcTarget::ToAllBuffered ||
+               target == RpcTarget::ToAllBufferedReplacing ||
                (target == RpcTarget::ToMaster && IsMasterClient()) ||
                (target == RpcTarget::ToPlayer && targetActor == localActor_);
   bool remote = !(target == RpcTarget::ToMaster && IsMasterClient()) &&

@@ -146,7 +146,7 @@ class RoomClient {
   void ForgetPendingWrites() { pendingWrites_.clear(); }
   bool RaiseEvent(uint8_t code, const Value& payload, EventReceivers receivers,
                   const Value::IntArray& targetActors = {});
-  // Sends a call; for ToAll and ToAllBuffered (and a call addressed to the local
+  // Sends a call; for ToAll and the buffered ToAll kinds (and a call addressed to the local
   // player, or ToMaster on the master) the listener runs it at once, before returning.
   bool SendRpc(int32_t viewId, const std::string& method, RpcTarget target,
                const Value::Array& args, int32_t targetActor = 0);

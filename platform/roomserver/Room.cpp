@@ -412,6 +412,9 @@ void Room::OnSendRpc(int32_t sender, const room::SendRpc& m, double now) {
   room::PackedArrays packed{{&received.call.args, args}};
   Bytes bytes = room::Encode(received, &packed);
   if (room::IsBuffered(m.target)) {
+    // The call it replaces leaves first, so a replacing call never meets a full buffer
+    // that its own earlier calls filled.
+    if (m.target == room::RpcTarget::ToAllBufferedReplacing) DropBuffered(m.viewId, m.method);
     size_t held = sizeof(Buffered) + call.method.size() + args.size();
     if (buffer_.size() >= config_.maxBufferedCalls) {
       Refuse(sender, MessageId::SendRpc, "maxBufferedCalls",
@@ -434,6 +437,7 @@ void Room::OnSendRpc(int32_t sender, const room::SendRpc& m, double now) {
     case room::RpcTarget::ToOthers:
     case room::RpcTarget::ToAllBuffered:
     case room::RpcTarget::ToOthersBuffered:
+    case room::RpcTarget::ToAllBufferedReplacing:
       Broadcast(bytes, sender);
       break;
     case room::RpcTarget::ToAllViaServer:

@@ -208,6 +208,9 @@ CLIPS = {
     "MonsterSwing": ("monster_swing", lambda r: slide(r, 0.3)),
     "MonsterHurt": ("monster_hurt", lambda r: grunt(r, 0.5)),
     "MonsterScare": ("monster_scare", lambda r: stab(r, 1.2)),
+    "SwitchClick": ("switch_click", lambda r: rattle(r, 0.12, 1)),
+    "LampHum": ("lamp_hum", lambda r: blip(r, 220, 440, 0.4)),
+    "GeneratorRun": ("generator_run", lambda r: drone(r, 50.0, 2.0, MUSIC_RATE)),
 }
 # One slow loop per level, each on its own root note.
 MUSIC = ["Level0", "Level!", "ElectricalStation", "AbandonedOffice", "CaveSystem", "Poolrooms",

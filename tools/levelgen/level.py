@@ -14,6 +14,7 @@ import creatures
 import doors
 import exits
 import leveltable
+import machines
 import monsters
 from furniture import turn, turn_size
 from items import make_items
@@ -446,6 +447,7 @@ class Level:
         leveltable.check(self)
         make_items(self)
         make_traps(self)
+        machines.make(self)
         self._item_views()
         self._geometry()
         self._lamps()

@@ -129,6 +129,7 @@ SHARED = {
 def all_materials():
     import creatures  # the kitten's, toys' and barriers' colours, as the monsters'
     import exits  # the keypads', code panels' and scanner's
+    import machines  # the machines' cases and lamps
     import monsters  # its skins; it builds on this module's helpers
     table = {}
     for theme in THEMES.values():
@@ -137,6 +138,7 @@ def all_materials():
     table.update(monsters.MATERIALS)
     table.update(creatures.MATERIALS)
     table.update(exits.MATERIALS)
+    table.update(machines.MATERIALS)
     return dict(sorted(table.items()))
 
 

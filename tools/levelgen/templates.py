@@ -1,6 +1,7 @@
 """Templates: the in-level display every level holds, and the player avatars."""
 
 import creatures
+import machines
 import monsters
 import ui
 from startmenu import bind, call, show
@@ -209,4 +210,5 @@ def templates():
                                                                   hair="GrannyHair")),
         **monsters.templates(template_text),
         **creatures.templates(template_text),
+        **machines.junk_template(template_text),
     }

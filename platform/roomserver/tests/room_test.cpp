@@ -58,6 +58,30 @@ TEST_F(RoomScenario, RemovedBufferedCallsAreNotReplayed) {
   EXPECT_TRUE(c.heard.With("rpc").empty());
 }
 
+// A replacing call takes the place of the view's earlier calls of its method, whoever sent
+// them and whoever sends it (a scene view's calls only the master may remove): a machine
+// used over and over keeps one place in the buffer, even when the buffer is full.
+TEST_F(RoomScenario, AReplacingCallKeepsOnePlacePerViewAndMethod) {
+  config.maxBufferedCalls = 4;
+  StartServer();
+  Peer& a = Enter("a", "r");
+  Peer& b = Enter("b", "r");
+  a.client.SendRpc(9, "RPC_HandleFuseBox", RpcTarget::ToAllBufferedReplacing, {Value(2)});
+  a.client.SendRpc(9, "RPC_HandleGenerator", RpcTarget::ToAllBufferedReplacing, {});
+  a.client.SendRpc(8, "RPC_HandleFuseBox", RpcTarget::ToAllBuffered, {Value(1)});
+  a.client.SendRpc(5, "StartGame", RpcTarget::ToAllBuffered, {});
+  RunFor(0.1);
+  // The buffer is full; b, not the master, replaces a's call many times over.
+  for (int i = 3; i < 20; ++i)
+    b.client.SendRpc(9, "RPC_HandleFuseBox", RpcTarget::ToAllBufferedReplacing, {Value(i)});
+  RunFor(0.1);
+  EXPECT_FALSE(b.heard.Has("failed SendRpc"));
+  Peer& c = Enter("c", "r");
+  EXPECT_EQ(c.heard.With("rpc"),
+            (std::vector<std::string>{"rpc 9 RPC_HandleGenerator", "rpc 8 RPC_HandleFuseBox int 1",
+                                      "rpc 5 StartGame", "rpc 9 RPC_HandleFuseBox int 19"}));
+}
+
 // Remote-call delivery modes: who runs the call.
 TEST_F(RoomScenario, DeliveryModes) {
   Peer& a = Enter("a", "r");
@@ -75,6 +99,7 @@ TEST_F(RoomScenario, DeliveryModes) {
       {RpcTarget::ToAllBuffered, &b, 0, {true, true, true}},
       {RpcTarget::ToOthersBuffered, &b, 0, {true, false, true}},
       {RpcTarget::ToAllViaServer, &b, 0, {true, true, true}},
+      {RpcTarget::ToAllBufferedReplacing, &b, 0, {true, true, true}},
       {RpcTarget::ToMaster, &b, 0, {true, false, false}},
       {RpcTarget::ToMaster, &a, 0, {true, false, false}},
       {RpcTarget::ToPlayer, &a, 3, {false, false, true}},
