@@ -15,8 +15,10 @@ constexpr std::array<std::string_view, 13> Keys = {
     // counters
     "Fuse", "Toy", net::roomkeys::ButtonClick, net::roomkeys::TriggerClick};
 
-// Keys named per object start with one of these.
-constexpr std::array<std::string_view, 0> Prefixes = {};
+// Keys named per object start with one of these: the pressed flags of buttons and wall
+// triggers, and the flags of the electrical switches (named after their scene objects).
+constexpr std::array<std::string_view, 3> Prefixes = {"ButtonClick/", "TriggerClick/",
+                                                      "ElectricalSwitch_"};
 
 }  // namespace
 

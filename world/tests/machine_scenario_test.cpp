@@ -17,6 +17,7 @@
 #include "world/ESTrigger.h"
 #include "world/FuseBoxHandler.h"
 #include "world/GeneratorHandler.h"
+#include "world/LevelProgress.h"
 #include "world/ScannerHandler.h"
 #include "world/TriggerClick.h"
 
@@ -200,6 +201,21 @@ TEST_F(MachineScenario, ASwitchUnlocksItsDoorForEverybodyAndLaterJoiners) {
   EXPECT_TRUE(Get<ESTrigger>(c, "Marks/ElectricalSwitch_1").wasClicked);
   EXPECT_TRUE(
       room::GetValue(c.Room().CurrentRoom()->CustomProperties(), "ElectricalSwitch_1").AsBool());
+}
+
+// Every flag a switch of the shipped levels keeps in the room is level progress, cleared
+// when the next level loads (else the next lap would find the switches pressed).
+TEST_F(MachineScenario, EverySwitchFlagIsClearedWithTheLevel) {
+  for (const char* scene : {"AbandonedOffice", "ElectricalStation"}) {
+    Device& d = Join(std::string("p") + scene, scene);
+    App::Scope scope(*d.app);
+    auto switches = d.app->FindObjectsOfType<ClickableSwitch>();
+    EXPECT_GE(switches.size(), 3u) << scene;
+    for (ClickableSwitch* s : switches)
+      EXPECT_TRUE(IsLevelProgressKey(s->PressedKey())) << scene << ": " << s->PressedKey();
+    d.Room().LeaveRoom();
+    game.RunFor(1);
+  }
 }
 
 // The fuse box with three fuses found, used many times over by two players: all four
