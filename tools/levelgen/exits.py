@@ -47,9 +47,13 @@ def _handler(obj, scene):
 
 
 def _exits(level):
-    """The handler on each exit's trigger, the spawner that opens the room's one."""
+    """The handler on each exit's trigger, the wall each takes down as it opens, the spawner
+    that opens the room's one."""
     entries = level.root["Exits"].children
-    for entry in entries:
+    walls = level.root["ExitWalls"].children
+    for entry, wall in zip(entries, walls):
+        # Opened, the exit takes down the wall that hid it.
+        entry.comp("DisableWhenActivated", objects=[wall.at()])
         trigger = entry.find("Trigger")
         trigger.layer = NO_TAPS
         _handler(trigger, level.name)

@@ -321,8 +321,10 @@ class Level:
 
             self._passage(k, (cx, cz), n, h, at)
             root = self.root["Exits"].child(f"Exit_{k}", position=(cx, 0, cz), active=False)
-            trig = root.child("Trigger", position=at(1.9, 0, 1.1))
-            trig.comp("BoxCollider", isTrigger=True, size=list(along(n, 2.0, 2.2, 2.0)))
+            # The whole passage: a player through the opening is at the exit.
+            trig = root.child("Trigger", position=at(PASSAGE_DEPTH / 2, 0, 1.1))
+            trig.comp("BoxCollider", isTrigger=True,
+                      size=list(along(n, PASSAGE_WIDTH, 2.2, PASSAGE_DEPTH)))
             sign_obj = root.child("Sign", position=at(PASSAGE_DEPTH - 0.04, 0, 2.0))
             box(sign_obj, along(n, 1.0, 0.35, 0.05), "ExitSign", collider=False, shadows=False)
             root.child("Light", position=at(1.6, 0, h - 0.3)).comp(

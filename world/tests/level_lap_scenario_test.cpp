@@ -31,6 +31,20 @@ class LevelLap : public testing::ShippedLevels {
   static DoorHandler& IronDoor(Device& d) {
     return *d.app->Find("Marks/Door_Iron")->GetComponentInChildren<DoorHandler>();
   }
+  // The exits open on d, each with the wall that hid it gone.
+  static int OpenExits(Device& d) {
+    GameObject* exits = d.app->Find("Exits");
+    if (exits == nullptr) return 0;
+    int open = 0;
+    for (int k = 0; k < exits->transform().childCount(); ++k) {
+      if (!exits->transform().GetChild(k)->gameObject().activeSelf()) continue;
+      ++open;
+      GameObject* walls = d.app->Find("ExitWalls");
+      EXPECT_FALSE(walls && walls->transform().GetChild(k)->gameObject().activeSelf())
+          << "the wall of exit " << k << " stands";
+    }
+    return open;
+  }
   static const room::Properties& RoomOf(Device& d) {
     return d.Room().CurrentRoom()->CustomProperties();
   }
@@ -63,9 +77,12 @@ TEST_F(LevelLap, TheNextLapStartsTheCavesWithTheIronDoorLockedAgain) {
     scene = row->next;
     ASSERT_TRUE(game.RunUntil([&] { return Playing(a, scene) && Playing(b, scene); }, 6))
         << "from " << row->scene << " to " << scene;
-    for (Device* d : {&a, &b})
+    game.RunFor(0.5);
+    for (Device* d : {&a, &b}) {
       for (const auto& [key, value] : RoomOf(*d))
         EXPECT_FALSE(IsLevelProgressKey(key)) << key << " left over in " << scene;
+      EXPECT_EQ(OpenExits(*d), table.Find(scene)->exits ? 1 : 0) << d->name << " in " << scene;
+    }
   }
   ASSERT_EQ(scene, "CaveSystem") << "a lap of the build list";
   for (Device* d : {&a, &b}) {
