@@ -13,6 +13,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/room/NetworkView.h"
 #include "world/ButtonClick.h"
+#include "world/DisableWhenActivated.h"
 #include "world/DoorHandler.h"
 #include "world/ESTrigger.h"
 #include "world/FuseBoxHandler.h"
@@ -215,6 +216,27 @@ TEST_F(MachineScenario, EverySwitchFlagIsClearedWithTheLevel) {
       EXPECT_TRUE(IsLevelProgressKey(s->PressedKey())) << scene << ": " << s->PressedKey();
     d.Room().LeaveRoom();
     game.RunFor(1);
+  }
+}
+
+// The exit the room opened has its wall taken away on every peer; the other stays walled.
+TEST_F(MachineScenario, AnOpenedExitLosesItsWall) {
+  Device& a = Join("a", "ElectricalStation");
+  Device& b = Join("b", "ElectricalStation");
+  game.RunFor(0.5);
+  for (Device* d : {&a, &b}) {
+    GameObject* exits = d->app->Find("Exits");
+    ASSERT_NE(exits, nullptr);
+    int open = 0;
+    for (int k = 0; k < exits->transform().childCount(); ++k) {
+      GameObject& exit = exits->transform().GetChild(k)->gameObject();
+      auto* hider = exit.GetComponent<DisableWhenActivated>();
+      ASSERT_NE(hider, nullptr) << exit.name();
+      ASSERT_EQ(hider->objects.size(), 1u);
+      EXPECT_NE(exit.activeSelf(), hider->objects[0]->activeSelf()) << d->name << " " << k;
+      open += exit.activeSelf();
+    }
+    EXPECT_EQ(open, 1) << d->name;
   }
 }
 
