@@ -68,7 +68,8 @@ std::string Arena(const std::string& scene, bool exits) {
 
 class LevelExit : public ::testing::Test {
  protected:
-  GameScenario game{0.02};  // 20 ms each way
+  explicit LevelExit(double latency = 0.02) : game(latency) {}  // seconds each way
+  GameScenario game;
 
   void SetUp() override {
     namespace fs = std::filesystem;
@@ -228,6 +229,31 @@ TEST_F(LevelExit, TheNewMasterLoadsTheLevelWhenTheMasterLeavesAfterClearingTheRo
   EXPECT_FALSE(c.app->log().Contains("Loading build index"));
 }
 
+// A player at the exit of a room still open to newcomers tells everybody the exit is found;
+// in a closed room nobody is told.
+TEST_F(LevelExit, TheExitIsAnnouncedOnlyInAnOpenRoom) {
+  Device& a = Join("a");
+  Device& b = Join("b");  // stays at the start, far from the exit
+  for (bool open : {false, true}) {
+    {
+      App::Scope scope(*a.app);
+      a.Room().SetRoomOpen(open);
+    }
+    game.RunFor(0.3);
+    ASSERT_EQ(b.Room().CurrentRoom()->options.isOpen, open);
+    ui::Text* noti = nullptr;
+    {
+      App::Scope scope(*b.app);
+      noti = core::GameManager::Instance()->ReferenceHolder->NotiText.Get();
+      noti->text = "";
+    }
+    Place(a, 0);
+    EXPECT_EQ(noti->text == Level0ExitHandler::ExitFoundText, open) << (open ? "open" : "closed");
+    Place(a, 10);
+  }
+  EXPECT_TRUE(StillInLevel0(a));
+}
+
 // What the exit makes of the events peers raise: only an exit's own payloads act, and a
 // level end only for the level this peer plays.
 TEST_F(LevelExit, OnlyTheExitsOwnEventsForThisLevelAct) {
@@ -271,6 +297,35 @@ TEST_F(LevelExit, OnlyTheExitsOwnEventsForThisLevelAct) {
     EXPECT_EQ(Exit(a)->LoadingScene, c.ends) << c.what;
   }
   EXPECT_TRUE(game.RunUntil([&] { return AllPlaying({&a, &b}, "Level!"); }, 3));
+}
+
+// A network slow enough for a level end to reach the master a fifth of a second after the
+// peer that began it.
+class LevelExitSlowNetwork : public LevelExit {
+ protected:
+  LevelExitSlowNetwork() : LevelExit(0.2) {}
+};
+
+// b begins the end, so b's routine reaches its load a fifth of a second before the
+// master's; the master leaves in between. b, master by then, still loads the level.
+TEST_F(LevelExitSlowNetwork, APeerThatBecomesMasterAfterItsRoutinesLoadTimeStillLoads) {
+  Device& a = Join("a");
+  Device& b = Join("b");
+  double begun = 0;
+  {
+    App::Scope scope(*b.app);
+    Exit(b)->LoadNextLevel();
+    begun = game.Now();
+  }
+  ASSERT_TRUE(game.RunUntil([&] { return Exit(a)->LoadingScene; }, 1));
+  ASSERT_TRUE(game.RunUntil([&] { return game.Now() >= begun + 1.05; }, 2));
+  ASSERT_FALSE(b.Room().IsMasterClient());
+  ASSERT_EQ(b.app->scenes().GetActiveScene().name, "Level0");
+  {
+    App::Scope scope(*a.app);
+    a.Room().LeaveRoom();
+  }
+  EXPECT_TRUE(game.RunUntil([&] { return Playing(b, "Level!", 1); }, 5));
 }
 
 // A level with no level after it in the build list: the master says so and keeps the room
