@@ -37,7 +37,10 @@ constexpr double ChoiceSeconds = 0.5;
 constexpr double KeySeconds = 0.3;  // between two keypad buttons, as a finger presses them
 constexpr float DigitReach = 2.5f;
 constexpr float KeypadReach = 0.6f;
-constexpr float ExitReach = 1.5f;
+// Into the exit's trigger (2 m across); a bot kept out by the others stays near, where it
+// counts as with them.
+constexpr float ExitReach = 0.5f;
+constexpr float NearExit = 3;
 
 template <size_t N>
 bool OneOf(const std::string& kind, const char* const (&kinds)[N]) {
@@ -187,11 +190,12 @@ void BotLevelTasks::Think(Vector3 feet) {
                 (item.kind != "Fuse" && item.kind != "Toy" && Announced(item.kind));
   }
   const bool there = goal_ && FlatDistance(feet, goal_->at) <= goal_->reach + 0.3f;
+  nearGoal_ = goal_ && FlatDistance(feet, goal_->at) <= NearExit;
   if (!there)
     arrivedAt_ = -1;
   else if (arrivedAt_ < 0)
     arrivedAt_ = Now();
-  atExit_ = job_ == Job::Exit && there;
+  atExit_ = job_ == Job::Exit && nearGoal_;
   if (job_ == Job::Keypad && there && Now() >= nextKey_) {
     KeypadButtons keys = KeypadOnScreen(app_);
     if (!keys.digits.empty())
@@ -372,6 +376,7 @@ std::optional<LevelGoal> BotLevelTasks::Goal() const {
 }
 
 void BotLevelTasks::GiveUp() {
+  if (job_ == Job::Exit && nearGoal_) return;
   const double until = Now() + PutAside;
   switch (job_) {
     case Job::Fetch:
@@ -454,12 +459,13 @@ void BotLevelTasks::TypeOnKeypad(const KeypadButtons& keys) {
   if (typed_ < guess_.size()) {
     auto key = keys.digits.find(guess_[typed_]);
     if (key == keys.digits.end() || !driver.Click(key->second)) return;
-    ++typed_;
+    if (++typed_ == guess_.size()) {  // a right code takes at its last digit already
+      tried_.push_back(guess_);
+      codeTyped_ = guess_;
+    }
     return;
   }
   if (!keys.enter.empty()) driver.Click(keys.enter);
-  tried_.push_back(guess_);
-  codeTyped_ = guess_;
   guess_.clear();
   nextKey_ = Now() + GuessWait;
 }

@@ -129,6 +129,7 @@ class BotLevelTasks {
   double exitAsideUntil_ = 0, keypadAsideUntil_ = 0;
   double arrivedAt_ = -1;  // at the goal of the job since; -1: not there
   bool atExit_ = false;
+  bool nearGoal_ = false;  // within a few metres of the goal
   // Typing: the guess being typed, how much of it is in, and the guesses tried.
   std::string guess_;
   size_t typed_ = 0;

@@ -78,9 +78,11 @@ void CampaignWatch::Enter(double now, size_t bot, App& device, const BotBrain& b
     return;
   }
   const size_t next = static_cast<size_t>(seat.row + 1);
-  const bool lapDone = next == rows_.size() && !rows_.empty() && scene == rows_.front().scene;
-  const bool enough = levelsToPlay_ > 0 && next >= static_cast<size_t>(levelsToPlay_);
-  if ((lapDone || enough) && lapDoneAt_ < 0) lapDoneAt_ = now;
+  // Played as many as asked, or (when not asked) back at the level it began with.
+  const bool enough = levelsToPlay_ > 0
+                          ? next >= static_cast<size_t>(levelsToPlay_)
+                          : next == rows_.size() && !rows_.empty() && scene == rows_.front().scene;
+  if (enough && lapDoneAt_ < 0) lapDoneAt_ = now;
   Leave(now, bot, brain, true, scene);
   seat.row = static_cast<int>(next);
   seat.code.clear();

@@ -40,7 +40,8 @@ struct LevelPlayed {
 // began at (or has played as many levels as asked), and every device has followed.
 class CampaignWatch {
  public:
-  // levelsToPlay 0: until the campaign returns to where it began.
+  // levelsToPlay 0: until the campaign returns to where it began; else that many levels,
+  // round the campaign as often as it takes.
   CampaignWatch(int levelsToPlay, size_t bots);
 
   // Once a frame with every bot's device and brain, in the order of the run.

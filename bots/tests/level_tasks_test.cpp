@@ -44,8 +44,8 @@ TEST(ReadingTheScreen, ACodeDisplayShowsOneDigitOrNothingToRead) {
     const char* shown;
     char digit;  // 0: nothing to read
   };
-  const Case cases[] = {{"7", '7'}, {"0", '0'}, {" 4\n", '4'}, {"", 0},  {"  ", 0},
-                        {"12", 0},  {"x", 0},   {"-", 0},    {"4 0", 0}};
+  const Case cases[] = {{"7", '7'}, {"0", '0'}, {" 4\n", '4'}, {"", 0},   {"  ", 0},
+                        {"12", 0},  {"x", 0},   {"-", 0},      {"4 0", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.shown + "\"");
     auto digit = BotLevelTasks::DigitOf(c.shown);
