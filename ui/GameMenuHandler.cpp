@@ -144,11 +144,13 @@ void GameMenuHandler::StopHiding() {
 }
 
 void GameMenuHandler::ShowTryAgainDialog() {
+  if (tryAgainDialog) tryAgainDialog->SetActive(true);
   StartRoutine(Revive());
 }
 
 Routine GameMenuHandler::Revive() {
   co_await WaitSeconds(ReviveDelaySeconds);
+  if (tryAgainDialog) tryAgainDialog->SetActive(false);
   world::ReferenceHolder* holder = referenceHolder.Get();
   if (holder == nullptr) {
     auto* gm = core::GameManager::Instance(app());
@@ -212,7 +214,8 @@ void GameMenuHandler::LoadStartMenu() {
 EGRESS_REGISTER_COMPONENT(GameMenuHandler) {
   fields.Field("Slider", &GameMenuHandler::Slider)
       .Field("tutorialDialog", &GameMenuHandler::tutorialDialog)
-      .Field("volumeSlider", &GameMenuHandler::volumeSlider);
+      .Field("volumeSlider", &GameMenuHandler::volumeSlider)
+      .Field("tryAgainDialog", &GameMenuHandler::tryAgainDialog);
 }
 
 EGRESS_REGISTER_UI_METHODS(GameMenuHandler) {

@@ -18,8 +18,8 @@ namespace egress::menu {
 
 // The level's pause menu: music volume and look sensitivity (kept in the preference store
 // and read back when a level starts), the how-to-play dialog, the team's inventory, the
-// way out of a hiding spot, the revival 2 s after the local player is caught, and the way
-// back to the start menu.
+// way out of a hiding spot, the revival 2 s after the local player is caught (the try-again
+// dialog shows until then), and the way back to the start menu.
 class GameMenuHandler : public room::RoomCallbackComponent, public player::PauseMenu {
  public:
   static constexpr double ReviveDelaySeconds = 2;
@@ -29,7 +29,8 @@ class GameMenuHandler : public room::RoomCallbackComponent, public player::Pause
   Ref<ui::Slider> Slider;  // look sensitivity: its value is the stored "SensVal"
   Ref<GameObject> tutorialDialog;
   Ref<world::ReferenceHolder> referenceHolder;
-  Ref<ui::Slider> volumeSlider;  // music volume, 0..1
+  Ref<ui::Slider> volumeSlider;    // music volume, 0..1
+  Ref<GameObject> tryAgainDialog;  // shown from the catch until the revival
 
   // The volume slider's change handler: the music's volume, stored.
   void MusicVolume(float val);
@@ -43,6 +44,8 @@ class GameMenuHandler : public room::RoomCallbackComponent, public player::Pause
   void DisplayInventory();
   // The hide menu's button: the local player leaves the hiding spot.
   void StopHiding();
+  // The local player was caught: the dialog shows, and 2 s later the player is back at a
+  // spawn point.
   void ShowTryAgainDialog() override;
   // Leaves the room for good (not as an inactive player who may come back).
   void LeaveRoom();

@@ -108,8 +108,15 @@ def pause(c, button, inv):
     ui.text(tutorial, "Message", "Find the way out before they find you. Tap to open, take "
             "and hide; drag the right of the screen to look.", ((0, 0.3), (1, 1)),
             size=(-60, -40), font_size=36)
+    # Caught: the dialog shows until the player is back at a spawn point, 2 s later.
+    again = ui.panel(c, "TryAgainDialog", centre, size=(900, 300), color="#300000E0",
+                     active=False)
+    ui.text(again, "Title", "You were caught", ((0, 0.5), (1, 1)), size=(-40, -20),
+            font_size=56, color="#FF6060")
+    ui.text(again, "Message", "Try again: back at the start in a moment", ((0, 0), (1, 0.5)),
+            size=(-40, -20), font_size=34)
     c.comp("GameMenuHandler", Slider=sens.at(), volumeSlider=volume.at(),
-           tutorialDialog=tutorial.at())
+           tutorialDialog=tutorial.at(), tryAgainDialog=again.at())
 
     def menu(method):
         return call(c, f"GameMenuHandler.{method}")

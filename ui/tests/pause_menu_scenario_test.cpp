@@ -129,11 +129,16 @@ TEST_F(PauseMenu, TheCaughtPlayerIsBroughtBackTwoSecondsLaterAtASpawnPoint) {
   int before = gm->RespawnTimes;
   Vector3 far(500, 1, 500);
   character->transform().set_position(far);
+  ui::UiDriver screen(*d.app);
+  const std::string dialog = "Hud/Canvas/TryAgainDialog";
+  EXPECT_EQ(screen.TextAt(dialog), "") << "the dialog shows before the catch";
   d.app->FindObjectOfType<GameMenuHandler>()->ShowTryAgainDialog();
   game.RunFor(1.8);
   EXPECT_EQ(gm->RespawnTimes, before) << "not before 2 s";
+  EXPECT_EQ(screen.TextAt(dialog), "You were caught") << "the try-again dialog shows meanwhile";
   game.RunFor(0.4);
   EXPECT_EQ(gm->RespawnTimes, before + 1);
+  EXPECT_EQ(screen.TextAt(dialog), "") << "the dialog stays after the revival";
   // Back at a spawn point: in a spawn area, seen from above (the kit stands it on the floor).
   Vector3 at = character->transform().position();
   bool inArea = false;
