@@ -28,6 +28,8 @@
 #include "world/AvatarTeleport.h"
 #include "world/DoorHandler.h"
 #include "world/DrawerHandler.h"
+#include "world/FuseBoxHandler.h"
+#include "world/GeneratorHandler.h"
 #include "world/KeyType.h"
 #include "world/ReferenceHolder.h"
 
@@ -437,6 +439,59 @@ TEST_F(Interaction, TheScannerLetsAPlayerOutOnceTheIdCardIsTaken) {
   EXPECT_EQ(Count("a", "has escaped"), 0u) << "the escaping player is not told";
   EXPECT_FALSE(a.Room().InRoom());
   EXPECT_TRUE(b.Room().InRoom());
+}
+
+// The machines of ElectricalStation by tap: the fuse box and the generator first tell
+// what the team lacks; with fuel the generator starts and its starter is announced, with
+// fuses the box fills; a switch opens its door.
+TEST_F(Interaction, MachinesTellWhatIsMissingThenWorkForEverybody) {
+  Device& a = Join("a", "ElectricalStation");
+  Device& b = Join("b", "ElectricalStation");
+  game.RunFor(0.5);
+  Tap(a, "Marks/FuseBox");
+  EXPECT_EQ(HelpShown(a), "No one has picked up the Fuse");
+  game.RunFor(2.5);
+  Tap(a, "Marks/Generator");
+  EXPECT_EQ(HelpShown(a), "No one has picked up the Fuel yet");
+  EXPECT_FALSE(RoomFlag(a, "Generator"));
+  {
+    App::Scope scope(*b.app);
+    b.Room().SetRoomProperties({{"Fuel", room::Value(true)}, {"Fuse", room::Value(2)}});
+  }
+  game.RunFor(2.5);
+  Tap(a, "Marks/Generator");
+  Tap(a, "Marks/FuseBox");
+  EXPECT_TRUE(RoomFlag(b, "Generator"));
+  EXPECT_EQ(Count("b", std::string(Green) + "a</color> has started the generator "), 1u);
+  auto* box = b.app->Find("Marks/FuseBox")->GetComponent<world::FuseBoxHandler>();
+  EXPECT_EQ(box->GetFuseCount(), 3);
+  auto* generator = b.app->Find("Marks/Generator")->GetComponent<world::GeneratorHandler>();
+  EXPECT_TRUE(generator->IsRunning());
+
+  Tap(b, "Marks/ElectricalSwitch_2");
+  auto* door = a.app->Find("Marks/Door_Switch_2/Door")->GetComponent<world::DoorHandler>();
+  EXPECT_EQ(door->doorType, world::DoorHandler::DoorType::Open);
+}
+
+// Every button and wall trigger of the office can be tapped, and each tap counts once.
+TEST_F(Interaction, TheOfficeButtonsAndTriggersCountATapEach) {
+  Device& a = Join("a", "AbandonedOffice");
+  game.RunFor(0.5);
+  const std::pair<const char*, const char*> switches[] = {
+      {"Marks/Button_1", "ButtonClick"},       {"Marks/Button_2", "ButtonClick"},
+      {"Marks/WallTrigger_1", "TriggerClick"}, {"Marks/WallTrigger_2", "TriggerClick"},
+      {"Marks/WallTrigger_3", "TriggerClick"},
+  };
+  for (const auto& [path, counter] : switches) {
+    int before = core::GameManager::Instance(*a.app)->GetRoomPropertyInt(counter);
+    Tap(a, path);
+    Tap(a, path);
+    EXPECT_EQ(core::GameManager::Instance(*a.app)->GetRoomPropertyInt(counter), before + 1) << path;
+  }
+  for (const char* door : {"Marks/OfficeDoor_1/Door", "Marks/OfficeDoor_2/Door"})
+    EXPECT_EQ(a.app->Find(door)->GetComponent<world::DoorHandler>()->doorType,
+              world::DoorHandler::DoorType::Open)
+        << door;
 }
 
 }  // namespace
