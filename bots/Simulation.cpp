@@ -46,6 +46,13 @@ struct Bot {
   LevelView whenLateArrived;
 };
 
+bool Watch(const SimOptions& o, const std::vector<Bot>& bots) {
+  std::vector<App*> devices;
+  for (const Bot& b : bots)
+    devices.push_back(b.app.get());
+  return o.watch(devices);
+}
+
 // The bots' user data: the folder asked for, or one of their own removed afterwards.
 class DataFolder {
  public:
@@ -373,6 +380,10 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
     for (Bot& b : bots)
       b.app->Step(dt);
     spent(result.costs.devices);
+    if (o.watch && !Watch(o, bots)) {
+      result.interrupted = true;
+      break;
+    }
     schedule.WatchLateArrival(bots);
     ++result.costs.frames;
     if (now >= nextStatus - 1e-9) {

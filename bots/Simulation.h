@@ -59,6 +59,9 @@ struct SimOptions {
   bool quiet = false;  // no status lines, the summary only
   // Asked once per frame; true ends the run early (Ctrl-C), with the summary.
   std::function<bool()> interrupted;
+  // Shown each frame once the devices stepped, the bots' devices in their order (a window
+  // that watches one); false ends the run early, with the summary.
+  std::function<bool(const std::vector<App*>& devices)> watch;
 };
 
 struct BotReport {

@@ -1,7 +1,6 @@
 #include "client/PlaySession.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,13 +14,8 @@
 #include "bots/LocalServers.h"
 #include "bots/Simulation.h"
 #include "client/AudioOutput.h"
-#include "client/Font.h"
+#include "client/FrameDrawer.h"
 #include "client/InputBridge.h"
-#include "client/UiBatch.h"
-#include "client/UiRenderer.h"
-#include "client/Window.h"
-#include "client/WorldRenderer.h"
-#include "client/WorldScene.h"
 #include "core/GameManager.h"
 #include "net/ConnectionHandler.h"
 #include "net/RoomKeys.h"
@@ -127,13 +121,8 @@ struct Coop {
 };
 
 struct PlaySession::Parts {
-  std::unique_ptr<Window> window;
-  FontAtlas font;
-  std::unique_ptr<UiBatch> batch;
-  std::unique_ptr<UiRenderer> ui;
-  std::unique_ptr<UiMesh> mesh;
-  WorldScene world;
-  std::unique_ptr<WorldRenderer> renderer;
+  FrameDrawer drawer;
+  Window* window = nullptr;
   std::unique_ptr<room::ClientTransport> transport;
   std::unique_ptr<App> app;
   std::unique_ptr<InputBridge> bridge;
@@ -190,18 +179,12 @@ bool PlaySession::Open(std::string& error) {
     }
     p.script = std::make_unique<ScriptRunner>(std::move(parsed.steps));
   }
-  if (!p.font.Load(EGRESS_FONT_DIR, error)) return false;
   WindowOptions w;
   w.width = options_.width;
   w.height = options_.height;
   w.fullscreen = options_.fullscreen;
-  p.window = Window::Open(w, error);
-  if (!p.window) return false;
-  p.batch = std::make_unique<UiBatch>();
-  p.renderer = std::make_unique<WorldRenderer>();
-  if (!p.batch->Init(p.font, error) || !p.renderer->Init(error)) return false;
-  p.ui = std::make_unique<UiRenderer>(p.font);
-  p.mesh = std::make_unique<UiMesh>(p.font.whiteU(), p.font.whiteV());
+  if (!p.drawer.Open(w, error)) return false;
+  p.window = &p.drawer.window();
 
   std::string configAddress;
   if (options_.bots > 0) {
@@ -230,7 +213,7 @@ bool PlaySession::Open(std::string& error) {
   App& app = *p.app;
   App::Scope scope(app);
   app.log().SetEnabled(Log::ForcedOnByEnvironment());
-  p.bridge = std::make_unique<InputBridge>(app, p.window.get());
+  p.bridge = std::make_unique<InputBridge>(app, p.window);
   p.bridge->SetPauseKey([this] { PauseKey(); });
   OpenSound();
   p.started = p.lastFrame = Clock::now();
@@ -393,17 +376,9 @@ void PlaySession::Draw() {
   Parts& p = *parts_;
   App& app = *p.app;
   App::Scope scope(app);
-  const auto begin = Clock::now();
-  Camera* camera = Camera::Main(app);
-  if (camera) camera->screenSize = p.screen;
-  glViewport(0, 0, static_cast<int>(p.screen.x), static_cast<int>(p.screen.y));
-  p.world.Gather(app, camera, p.screen.y > 0 ? p.screen.x / p.screen.y : 1, app.Time().time);
-  p.mesh->Clear();
-  p.ui->Build(app, p.screen, camera, Since(p.started), *p.mesh);
-  p.bridge->SetDropdownRows(p.ui->dropdownRows());
-  p.secondCpu += std::chrono::duration<double>(Clock::now() - begin).count();
-  p.renderer->Draw(p.world);
-  p.batch->Draw(*p.mesh, p.screen);
+  if (Camera* camera = Camera::Main(app)) camera->screenSize = p.screen;
+  p.secondCpu += p.drawer.Draw(app, p.screen, p.screen, Since(p.started));
+  p.bridge->SetDropdownRows(p.drawer.dropdownRows());
 }
 
 bool PlaySession::Frame() {
@@ -520,11 +495,11 @@ void PlaySession::Stats() {
     figures_.seconds += now - p.secondStart;
     figures_.cpuMilliseconds += p.secondCpu * 1000;
     figures_.deviceMilliseconds += p.secondDevice * 1000;
-    figures_.drawnBoxes = p.world.stats().drawn;
-    figures_.lights = p.world.stats().lightsUsed;
+    figures_.drawnBoxes = p.drawer.stats().drawn;
+    figures_.lights = p.drawer.stats().lightsUsed;
   }
   if (options_.stats) {
-    const FrameStats& s = p.world.stats();
+    const FrameStats& s = p.drawer.stats();
     std::printf(
         "t=%5.1fs scene=%s fps=%.1f frame=%.2fms (at most %.0f fps) cpu=%.2fms device=%.2fms "
         "boxes=%d/%d lights=%d/%d\n",

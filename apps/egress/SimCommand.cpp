@@ -9,6 +9,7 @@
 #include "apps/cli/CommandLine.h"
 #include "apps/egress/LevelChoice.h"
 #include "apps/egress/SimReport.h"
+#include "client/BotWatch.h"
 #include "core/LevelTable.h"
 #include "platform/engine/App.h"
 
@@ -161,6 +162,9 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
       "no monster comes: the levels' monster spawners are switched off on every "
       "device (the walking-only game, for speed runs)");
   sim->add_flag("-q,--quiet", o.quiet, "no status lines, the summary only");
+  sim->add_flag("--watch", a.watch,
+                "a window shows what the first bot's device shows while they play (Tab: the "
+                "next bot; closing the window ends the run, with the summary)");
   sim->callback([&a, &o, late, seconds] {
     a.secondsGiven = seconds->count() > 0;
     if (late->count() > 0 && o.late >= o.players)
@@ -180,6 +184,18 @@ int RunSim(SimArgs& a) {
                                                    a.options.level, a.options.levelsToPlay);
   stopRequested = 0;
   a.options.interrupted = [] { return stopRequested != 0; };
+  std::unique_ptr<client::BotWatch> watch;
+  if (a.watch) {
+    std::string error;
+    client::WindowOptions window;
+    window.title = "egress sim";
+    watch = client::BotWatch::Open(window, error);
+    if (!watch) {
+      std::cerr << "egress sim: cannot watch the bots: " << error << "\n";
+      return 1;
+    }
+    a.options.watch = [&watch](const std::vector<App*>& devices) { return watch->Show(devices); };
+  }
   auto previousInt = std::signal(SIGINT, OnStop);
   auto previousTerm = std::signal(SIGTERM, OnStop);
   bots::SimResult result = bots::RunSimulation(a.options, std::cout);

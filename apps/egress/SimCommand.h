@@ -17,6 +17,7 @@ struct SimArgs {
   bool listLevels = false;
   std::filesystem::path report;  // the summary as JSON; empty: none
   bool secondsGiven = false;     // --seconds on the command line
+  bool watch = false;            // a window shows one bot's device while they play
 };
 
 // Game seconds a campaign run gets per level it plays, unless --seconds says otherwise.

@@ -7,14 +7,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sstream>
 
 #include "bots/BotHands.h"
+#include "bots/Simulation.h"
+#include "client/BotWatch.h"
 #include "client/PlaySession.h"
 #include "platform/engine/App.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
 #include "world/AvatarTeleport.h"
 #include "world/DoorHandler.h"
 #include "world/ReferenceHolder.h"
@@ -186,6 +191,73 @@ TEST_F(ClientWindow, ATapOnADoorOpensIt) {
   EXPECT_GT(open.MeanDifference(closed, doorway), 8) << "the doorway looks different";
   const ui::Rect hud = RectOf("Hud/Canvas/PauseButton");
   EXPECT_LT(open.MeanDifference(closed, hud), 2) << "while the HUD stays as it was";
+}
+
+}  // namespace
+}  // namespace egress::client
+
+namespace egress::client {
+namespace {
+
+// egress sim --watch: a bot in Level0 and one that starts late, at the start menu; the window on
+// the first, then (Tab) on the second, whose screen keeps its own size and is scaled into the
+// window.
+TEST(BotWatchWindow, ShowsOneBotAndTabGoesToTheNext) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) GTEST_SKIP() << "no display: run the tests under xvfb-run";
+  std::string error;
+  // Only the pictures the test takes are drawn: the run stays as fast as without a window.
+  std::unique_ptr<BotWatch> watch = BotWatch::Open(WindowOptions{}, error, 0);
+  ASSERT_TRUE(watch) << error;
+  egress::testing::TempDir dir;
+  bots::SimOptions o;
+  o.players = 2;
+  o.late = 1;
+  o.privateRoom = "watched";
+  o.seconds = 40;
+  o.countDownSeconds = 2;
+  o.speed = 0;
+  o.quiet = true;
+  o.levelsDirectory = App::DefaultLevelsDirectory();
+  o.dataDirectory = dir.path();
+  std::vector<Picture> seen;
+  ui::Rect title;  // the late bot's menu title, in the window
+  bool screensKept = true;
+  o.watch = [&](const std::vector<App*>& devices) {
+    for (App* d : devices)
+      screensKept = screensKept && d->Service<ui::UiSystem>().screenSize() == Vector2(1920, 1080);
+    // While the late bot shows its start menu's title: a picture of each bot.
+    GameObject* t = devices.size() == 2
+                        ? ui::UiDriver(*devices[1]).FindObject("Menu/Canvas/StartPanel/Title")
+                        : nullptr;
+    if (t && t->activeInHierarchy() && seen.size() < 2) {
+      const ui::Rect r = ui::ScreenRectOf(*t);
+      title = {r.min * (1280.0f / 1920), r.size * (1280.0f / 1920)};
+      watch->TakePicture();
+    }
+    const bool open = watch->Show(devices);
+    if (std::optional<Picture> p = watch->PictureTaken()) {
+      seen.push_back(std::move(*p));
+      watch->Next(devices.size());
+    }
+    // Both seen: the watcher closes the window, which ends the run.
+    return open && seen.size() < 2;
+  };
+  std::ostringstream out;
+  bots::SimResult result = bots::RunSimulation(o, out);
+  EXPECT_TRUE(result.interrupted);
+  ASSERT_EQ(seen.size(), 2u) << "a picture of each bot's view\n" << out.str();
+  const Picture &level = seen[0], &menu = seen[1];
+  const float w = static_cast<float>(level.width), h = static_cast<float>(level.height);
+  EXPECT_GT(level.MeanLuma({{0, 0}, {w, h}}), 4) << "the first bot's level is drawn";
+  ASSERT_GT(title.size.x, 0);
+  EXPECT_GT(menu.MeanDifference(level, {{0, 0}, {w, h}}), 10) << "two bots, two screens";
+  EXPECT_GT(menu.BrightShare(title, 200), 0.015f) << "the late bot's menu title, scaled";
+  std::string e;
+  WritePng(level, "/tmp/window_w1.png", e);
+  WritePng(menu, "/tmp/window_w2.png", e);
+  EXPECT_TRUE(screensKept) << "the bots' screens keep their size";
+  EXPECT_EQ(watch->watched(), 0u) << "Tab after the last bot goes to the first";
 }
 
 }  // namespace
