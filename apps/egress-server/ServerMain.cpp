@@ -70,6 +70,15 @@ int ServerMain(int argc, char** argv) {
   // The threads' own directory; with Redis each thread is a node there instead.
   std::unique_ptr<SharedStore> shared;
   if (threads > 1 && options.redis.empty()) shared = std::make_unique<SharedStore>(Seconds);
+  // The threads' lobby has the advertised port and sends each client to its room's thread.
+  std::unique_ptr<ServerNode> lobby;
+  if (shared) {
+    lobby = ServerNode::StartLobby(options, *shared, error);
+    if (!lobby) {
+      std::cerr << program << ": " << error << "\n";
+      return 1;
+    }
+  }
   std::vector<std::unique_ptr<ServerNode>> nodes;
   for (int i = 0; i < threads; ++i) {
     nodes.push_back(ServerNode::Start(options, i, threads, shared.get(), error));
@@ -92,7 +101,8 @@ int ServerMain(int argc, char** argv) {
   std::signal(SIGINT, OnStop);
   std::signal(SIGTERM, OnStop);
   std::signal(SIGUSR1, OnStatus);
-  std::printf("egress-server listening on %s:%u\n", options.bind.c_str(), nodes[0]->Port());
+  std::printf("egress-server listening on %s:%u\n", options.bind.c_str(),
+              (lobby ? lobby : nodes[0])->Port());
   if (threads > 1) {
     std::printf("%d threads, ports %u..%u\n", threads, nodes.front()->Port(), nodes.back()->Port());
   }
@@ -118,15 +128,18 @@ int ServerMain(int argc, char** argv) {
       if (periodic) nextStatus += options.statusInterval;
       for (auto& node : nodes)
         node->RequestStatus();
+      if (lobby) lobby->RequestStatus();
       statusAsked = true;
     }
+    if (lobby) lobby->Tick(clock);
     nodes[0]->Tick(clock);
-    if (statusAsked &&
+    if (statusAsked && (!lobby || lobby->StatusReady()) &&
         std::all_of(nodes.begin(), nodes.end(), [](const auto& n) { return n->StatusReady(); })) {
       std::vector<std::string> lines;
       for (auto& node : nodes)
         lines.push_back(node->Status());
-      std::printf("status %s\n", MergeStatus(lines).c_str());
+      if (lobby) lines.push_back(lobby->Status());
+      std::printf("status %s\n", MergeStatus(lines, nodes.size()).c_str());
       std::fflush(stdout);
       statusAsked = false;
     }
@@ -138,6 +151,7 @@ int ServerMain(int argc, char** argv) {
     w.join();
   for (auto& node : nodes)
     node->Shutdown();
+  if (lobby) lobby->Shutdown();
   std::printf("egress-server stopped\n");
   return 0;
 }

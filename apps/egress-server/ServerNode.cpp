@@ -71,22 +71,46 @@ bool SharedStore::SetIfAbsent(const std::string& key, const std::string& value, 
   return store_->SetIfAbsent(key, value, ttlMs, holder, error);
 }
 
-std::unique_ptr<ServerNode> ServerNode::Start(const ServerOptions& options, int index, int count,
-                                              roomdirectory::DirectoryStore* shared,
-                                              std::string& error) {
+std::unique_ptr<ServerNode> ServerNode::Listen(const ServerOptions& options, uint16_t port,
+                                               uint64_t seedOffset, std::string& error) {
   const roomserver::ServerConfig& c = options.config;
   room::ListenLimits limits{c.maxPendingPerAddress, c.maxPendingConnections,
                             c.maxConnectionsPerAddress, c.handshakeTimeoutMs};
   // Slots for every user, every half-open handshake and links on their way in or out.
   size_t slots = std::min<size_t>(size_t(c.maxUsers) + c.maxPendingConnections + 64, 4095);
-  uint16_t port = options.port == 0 ? 0 : uint16_t(options.port + index);
   std::unique_ptr<ServerNode> node(new ServerNode());
   node->tickMs_ = c.tickMs;
   node->transport_ = room::EnetTransport::Listen(options.bind, port, slots, error, limits);
   if (!node->transport_) return nullptr;
-  roomserver::ServerConfig config = c;
-  if (config.seed != 0) config.seed += uint64_t(index);
-  node->server_ = std::make_unique<roomserver::RoomServer>(config, *node->transport_);
+  node->config_ = c;
+  if (node->config_.seed != 0) node->config_.seed += seedOffset;
+  node->server_ = std::make_unique<roomserver::RoomServer>(node->config_, *node->transport_);
+  return node;
+}
+
+std::unique_ptr<ServerNode> ServerNode::StartLobby(const ServerOptions& options,
+                                                   roomdirectory::DirectoryStore& shared,
+                                                   std::string& error) {
+  std::unique_ptr<ServerNode> node = Listen(options, options.port, 0, error);
+  if (!node) return nullptr;
+  node->directory_ = std::make_unique<roomdirectory::Directory>(shared);
+  roomdirectory::MatchmakerSettings placing;  // no node of its own: every room is elsewhere
+  placing.refreshSeconds = ThreadHeartbeatSeconds / 2;
+  placing.promiseSeconds = 10 * ThreadHeartbeatSeconds;
+  node->matchmaker_ = std::make_unique<roomdirectory::DirectoryMatchmaker>(
+      *node->directory_, placing, node->config_.log, node->config_.seed);
+  node->server_->SetPlacer(node->matchmaker_.get());
+  return node;
+}
+
+std::unique_ptr<ServerNode> ServerNode::Start(const ServerOptions& options, int index, int count,
+                                              roomdirectory::DirectoryStore* shared,
+                                              std::string& error) {
+  // Beside the threads' own lobby, the threads take the ports after its port.
+  int offset = shared ? index + 1 : index;
+  uint16_t port = options.port == 0 ? 0 : uint16_t(options.port + offset);
+  std::unique_ptr<ServerNode> node = Listen(options, port, uint64_t(offset), error);
+  if (!node) return nullptr;
   ServerOptions mine = options;
   if (count > 1) {
     if (!mine.nodeId.empty()) mine.nodeId += "-t" + std::to_string(index);
@@ -98,7 +122,8 @@ std::unique_ptr<ServerNode> ServerNode::Start(const ServerOptions& options, int 
   if (!node->role_ && !error.empty()) return nullptr;
   if (!shared) return node;
 
-  // A node of the threads' own directory: it publishes itself and its rooms.
+  // A node of the threads' own directory: it publishes itself and its rooms, and makes
+  // only the rooms the threads' lobby placed on it.
   std::string id = "thread-" + std::to_string(index);
   node->directory_ = std::make_unique<roomdirectory::Directory>(*shared);
   roomdirectory::NodeSettings settings;
@@ -108,24 +133,11 @@ std::unique_ptr<ServerNode> ServerNode::Start(const ServerOptions& options, int 
   settings.ttlMs = ThreadTtlMs;
   settings.heartbeatSeconds = ThreadHeartbeatSeconds;
   node->publisher_ = std::make_unique<roomdirectory::NodePublisher>(
-      *node->directory_, *node->server_, config, settings, config.log);
+      *node->directory_, *node->server_, node->config_, settings, node->config_.log);
   if (!node->publisher_->Publish(error)) return nullptr;
-  // The first thread is the lobby (the region's address names its port); the others take
-  // the clients it sends them and serve what they ask there, as a game node does, making
-  // only the rooms the lobby placed on them.
-  if (index > 0) {
-    node->admission_ =
-        std::make_unique<roomdirectory::NodeAdmission>(*node->directory_, id, *node->server_);
-    node->server_->SetPlacer(node->admission_.get());
-    return node;
-  }
-  roomdirectory::MatchmakerSettings placing;
-  placing.selfNode = id;
-  placing.refreshSeconds = ThreadHeartbeatSeconds / 2;
-  placing.promiseSeconds = 10 * ThreadHeartbeatSeconds;
-  node->matchmaker_ = std::make_unique<roomdirectory::DirectoryMatchmaker>(
-      *node->directory_, placing, config.log, config.seed);
-  node->server_->SetPlacer(node->matchmaker_.get());
+  node->admission_ =
+      std::make_unique<roomdirectory::NodeAdmission>(*node->directory_, id, *node->server_);
+  node->server_->SetPlacer(node->admission_.get());
   return node;
 }
 
@@ -180,7 +192,7 @@ std::string ServerNode::Status() {
   return status_;
 }
 
-std::string MergeStatus(const std::vector<std::string>& lines) {
+std::string MergeStatus(const std::vector<std::string>& lines, size_t threads) {
   if (lines.size() == 1) return lines[0];
   nlohmann::json all = {{"bounds", nlohmann::json::object()}};
   nlohmann::json rooms = nlohmann::json::array();
@@ -199,7 +211,7 @@ std::string MergeStatus(const std::vector<std::string>& lines) {
       }
     }
   }
-  all["threads"] = lines.size();
+  all["threads"] = threads;
   all["roomList"] = rooms;
   return all.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -45,17 +45,23 @@ class SharedStore : public roomdirectory::DirectoryStore {
 // One thread of egress-server: its own UDP host (its own port: a host holds 4095 links at
 // most, and one thread's host is touched by that thread alone), its room server, and its
 // place among the process's threads. With several threads each is a node of the
-// in-process directory (or of Redis with --redis), and the first is the lobby: its
-// matchmaking places a new room on the least loaded thread and sends the client there, and
-// a join by name reaches the thread that holds the room. Everything of a room stays on
-// its thread.
+// in-process directory (or of Redis with --redis) and makes only the rooms placed on it;
+// the threads' lobby, on the first thread beside that thread's own node, has the
+// advertised port: its matchmaking places each new room on the least loaded thread and
+// sends every client to the thread of its room. Everything of a room stays on its thread.
 class ServerNode {
  public:
-  // Listens on the port of the index (the options' port plus the index; any free port when
-  // that is 0). `shared` is the threads' directory, null for one thread or with --redis.
+  // Listens on the port of the index (the options' port plus the index, plus one beside
+  // the threads' lobby; any free port when the options' port is 0). `shared` is the
+  // threads' directory, null for one thread or with --redis.
   static std::unique_ptr<ServerNode> Start(const ServerOptions& options, int index, int count,
                                            roomdirectory::DirectoryStore* shared,
                                            std::string& error);
+  // The threads' lobby on the options' port: it holds no room, only the clients on their
+  // way to one (and those in none), so its links are never taken by a thread's players.
+  static std::unique_ptr<ServerNode> StartLobby(const ServerOptions& options,
+                                                roomdirectory::DirectoryStore& shared,
+                                                std::string& error);
   ~ServerNode();
 
   // Ticks until `running` turns false; `clock` is the process's.
@@ -74,8 +80,12 @@ class ServerNode {
 
  private:
   ServerNode() = default;
+  // The host and the room server, on that port.
+  static std::unique_ptr<ServerNode> Listen(const ServerOptions& options, uint16_t port,
+                                            uint64_t seedOffset, std::string& error);
 
   int tickMs_ = 5;
+  roomserver::ServerConfig config_;
   std::unique_ptr<room::EnetTransport> transport_;
   std::unique_ptr<roomserver::RoomServer> server_;
   std::unique_ptr<NodeRole> role_;  // with --redis
@@ -88,8 +98,8 @@ class ServerNode {
   std::string status_;
 };
 
-// The status lines of several threads as one: counts summed, bounds summed by name, the
-// room lists joined, and "threads".
-std::string MergeStatus(const std::vector<std::string>& lines);
+// The status lines of several threads (and their lobby) as one: counts summed, bounds
+// summed by name, the room lists joined, and "threads".
+std::string MergeStatus(const std::vector<std::string>& lines, size_t threads);
 
 }  // namespace egress::server

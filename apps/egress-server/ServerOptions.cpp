@@ -166,8 +166,9 @@ bool CheckNodeOptions(const ServerOptions& o, std::string& message) {
     message =
         "several threads listening on 0.0.0.0 need --node-address, the address clients "
         "reach (each thread's port is its own)";
-  } else if (o.threads > 1 && o.port != 0 && o.port + o.threads - 1 > 65535) {
-    message = "ports " + std::to_string(o.port) + ".." + std::to_string(o.port + o.threads - 1) +
+  } else if (o.threads > 1 && o.port != 0 && o.port + o.threads > 65535) {
+    // The threads' lobby has the port, the threads the ones after it.
+    message = "ports " + std::to_string(o.port) + ".." + std::to_string(o.port + o.threads) +
               " for " + std::to_string(o.threads) + " threads go past 65535";
   } else {
     return true;
@@ -269,8 +270,8 @@ bool ParseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
   app.add_option("--node-ttl-ms", out.nodeTtlMs,
                  "a node that stops publishing is gone from the directory after this");
   app.add_option("--threads", out.threads,
-                 "threads serving rooms, each on its own UDP port from --port on (0: the core "
-                 "count, 8 at most)");
+                 "threads serving rooms, each on its own UDP port (after --port, where their "
+                 "lobby listens; from --port on with --redis) (0: the core count, 8 at most)");
   app.add_flag("--log-events", out.logEvents, "one line per connection and room event");
   remoteconfig::AddConfigServerFlags(app, out.remoteConfig);
   app.add_option("--status-interval", out.statusInterval, "seconds between status lines")
