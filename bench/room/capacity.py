@@ -24,6 +24,7 @@ import sys
 import time
 
 TICKS = os.sysconf("SC_CLK_TCK")
+BATCH = 25  # links a client process opens at once
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
 
@@ -125,7 +126,7 @@ def run_step(args, mode, clients):
         procs = max(1, min(args.processes, clients // 4))
         per = [clients // procs // 4 * 4] * procs
         per[-1] += clients - sum(per)
-        connect = 2.0 + clients / 1500.0
+        connect = 2.0 + clients / args.intake
         start_at = time.monotonic() + connect
         loaders = []
         room = 0
@@ -133,7 +134,8 @@ def run_step(args, mode, clients):
             cmd = [f"{args.build}/bench/room/egress_capacity", "clients", "--server",
                    f"127.0.0.1:{port}", "--clients", str(n), "--room-base", str(room),
                    "--rate", str(args.rate), "--start-at", f"{start_at:.6f}",
-                   "--warm-up", str(args.warm_up), "--seconds", str(args.seconds)]
+                   "--warm-up", str(args.warm_up), "--seconds", str(args.seconds),
+                   "--batch", str(BATCH), "--batch-every", f"{BATCH * procs / args.intake:.4f}"]
             if mode == "raw":
                 cmd.append("--raw")
             loaders.append(subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True))
@@ -193,6 +195,8 @@ def main():
     parser.add_argument("--warm-up", type=float, default=2)
     parser.add_argument("--seconds", type=float, default=5, help="counted per step")
     parser.add_argument("--tick-ms", type=int, default=5)
+    parser.add_argument("--intake", type=float, default=1500,
+                        help="new links a second, over all client processes")
     parser.add_argument("--threads", type=int, default=1, help="egress-server --threads")
     parser.add_argument("--modes", default="raw,egress")
     parser.add_argument("--server-log", help="egress-server's event log and status lines, "
@@ -200,7 +204,8 @@ def main():
     args = parser.parse_args()
     print(f"# {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at the start; "
           f"{args.rate:g} calls/s per client, rooms of 4, {args.processes} client processes, "
-          f"tick {args.tick_ms} ms, egress-server --threads {args.threads}, "
+          f"tick {args.tick_ms} ms, {args.intake:g} new links/s, "
+          f"egress-server --threads {args.threads}, "
           f"{args.seconds:g} s counted per step", flush=True)
     print(f"{'mode':7} {'clients':>7} {'ready':>6} {'cpu%':>6} {'p50ms':>7} {'p99ms':>8} "
           f"{'calls':>8} {'lost%':>6} {'drops':>7} {'cdrops':>7} {'B/client':>8}  causes",
