@@ -16,6 +16,7 @@
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
 #include "player/InGameMenuHandler.h"
+#include "player/InventoryManager.h"
 #include "player/SyncPlayer.h"
 #include "world/ButtonClick.h"
 #include "world/DoorHandler.h"
@@ -45,6 +46,10 @@ constexpr std::array<std::string_view, 5> UnsearchedLayers = {
     "Ignore Raycast", "Overlay", "Character", "TransparentFX", "SubCharacter"};
 // Coins in one pick-up: 20 to 29.
 constexpr int FewestCoins = 20, MostCoinsPastOne = 30;
+// Rounds in one pick-up: pistol 4 to 7, assault rifle 5 to 9, shotgun 2.
+constexpr int FewestPistolRounds = 4, MostPistolRoundsPastOne = 8;
+constexpr int FewestRifleRounds = 5, MostRifleRoundsPastOne = 10;
+constexpr int ShotgunRounds = 2;
 
 // The help text of each door kind a player finds locked: a coloured door until somebody
 // has its key (the door's own key flag), a Closed door always.
@@ -118,6 +123,7 @@ void InteractionHandler::AcceptFromOwner(const std::string& method,
 void InteractionHandler::Start() {
   referenceHolder = Registry();
   syncPlayer = GetComponent<SyncPlayer>();
+  inventoryManager = GetComponent<InventoryManager>();
   inGameMenuHandler = GetComponent<InGameMenuHandler>();
   searchMask = ~LayerMask::GetMask({UnsearchedLayers[0], UnsearchedLayers[1], UnsearchedLayers[2],
                                     UnsearchedLayers[3], UnsearchedLayers[4]});
@@ -245,6 +251,20 @@ void InteractionHandler::InteractableRule(GameObject& hit) {
       return Press<world::ESTrigger>(hit);
     case Kind::Button:
       return Press<world::ButtonClick>(hit);
+    case Kind::Pistol:
+      return TakeWeapon(*item, InventoryManager::PistolNumber);
+    case Kind::AssaultRifle:
+      return TakeWeapon(*item, InventoryManager::AssaultRifleNumber);
+    case Kind::Shotgun:
+      return TakeWeapon(*item, InventoryManager::ShotgunNumber);
+    case Kind::PistolAmmo:
+      return TakeAmmo(*item, app().random().Range(FewestPistolRounds, MostPistolRoundsPastOne),
+                      &InventoryManager::PickUpPistolAmmo);
+    case Kind::AssaultRifleAmmo:
+      return TakeAmmo(*item, app().random().Range(FewestRifleRounds, MostRifleRoundsPastOne),
+                      &InventoryManager::PickUpARAmmo);
+    case Kind::ShotgunAmmo:
+      return TakeAmmo(*item, ShotgunRounds, &InventoryManager::PickUpShotGunAmmo);
     default:
       return PlayPickUpSound();
   }
@@ -327,6 +347,33 @@ void InteractionHandler::TakeBattery(PickUpItem& battery) {
   PlayPickUpSound();
   battery.DeSpawn();
   Note("You picked up " + Yellowed("Battery"));
+}
+
+// One weapon, one taker: of two players who tap it at the same moment, the one whose claim
+// the room takes first holds it, and the other's tap does nothing more.
+void InteractionHandler::TakeWeapon(PickUpItem& weapon, int number) {
+  PlayPickUpSound();
+  std::string name(PickUpItem::Name(weapon.item));
+  Ref<PickUpItem> taken(&weapon);
+  weapon.TakeOnce(*this, [this, number, name, taken] {
+    if (InventoryManager* inventory = inventoryManager.Get()) {
+      inventory->SetCurWeapon(number);
+      inventory->WeaponPickUp();
+    }
+    if (taken) taken->destroyObj();
+    Note("You picked up " + Yellowed(name));
+  });
+}
+
+void InteractionHandler::TakeAmmo(PickUpItem& ammo, int amount,
+                                  void (InventoryManager::*add)(int)) {
+  PlayPickUpSound();
+  if (InventoryManager* inventory = inventoryManager.Get()) (inventory->*add)(amount);
+  std::string name = ammo.item == Kind::PistolAmmo         ? "Pistol Ammo"
+                     : ammo.item == Kind::AssaultRifleAmmo ? "AssaultRifle Ammo"
+                                                           : "Shotgun Ammo";
+  ammo.DeSpawn();
+  Note("You picked up " + Yellowed(name) + " X" + std::to_string(amount));
 }
 
 // A locked door only rattles; an unlocked one opens when closed and closes when open.

@@ -33,6 +33,7 @@ class ReferenceHolder;
 namespace egress::player {
 
 class InGameMenuHandler;
+class InventoryManager;
 class SyncPlayer;
 
 // The local player's hands: a tap casts a short ray from the main camera, and the tag of
@@ -61,6 +62,7 @@ class InteractionHandler : public room::RoomCallbackComponent {
   std::string pickUpSound;
   Ref<world::ReferenceHolder> referenceHolder;
   Ref<SyncPlayer> syncPlayer;
+  Ref<InventoryManager> inventoryManager;
   Ref<InGameMenuHandler> inGameMenuHandler;
   Ref<Camera> camera;  // the owner's main camera
 
@@ -126,6 +128,8 @@ class InteractionHandler : public room::RoomCallbackComponent {
   void StartGenerator(world::PickUpItem& generator);
   template <class Switch>
   void Press(GameObject& hit);
+  void TakeWeapon(world::PickUpItem& weapon, int number);
+  void TakeAmmo(world::PickUpItem& ammo, int amount, void (InventoryManager::*add)(int));
   void GoInto(world::HideHandler& spot);
   void EndHiding();
   GameObject* HelpBox();

@@ -1,6 +1,9 @@
 #include "world/AvatarNetworkLink.h"
 
+#include <cmath>
+
 #include "platform/character/CharacterLocomotion.h"
+#include "platform/character/Health.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
@@ -38,6 +41,43 @@ void AvatarNetworkLink::Awake() {
     RPC_CharacterReport(at(0).AsInt(), at(1).AsFloat(), at(2).AsFloat(), at(3).AsVector3(),
                         at(4).AsVector3(), at(5).AsQuaternion(), at(6).AsInt());
   });
+  view->Accept(*this, "RPC_ShotHit", [this](const room::RpcContext& call) { ReceiveShot(call); });
+}
+
+bool AvatarNetworkLink::RelayDamage(float amount, Vector3 position, Vector3 force) {
+  if (!takesShots) return true;
+  if (IsMine()) return false;
+  if (room::NetworkView* view = View())
+    view->RpcTo("RPC_ShotHit", view->ControllerActorNumber(),
+                {room::Value(amount), room::Value(position), room::Value(force)});
+  return true;
+}
+
+// On the device that runs the body: a shot of a player of the room, of a damage one shot
+// can deal.
+void AvatarNetworkLink::ReceiveShot(const room::RpcContext& call) {
+  std::string from =
+      "RPC_ShotHit on '" + gameObject().name() + "' from actor " + std::to_string(call.Sender());
+  const room::RoomInfo* current = room::RoomService::Of(app()).CurrentRoom();
+  if (!takesShots || !IsMine() || current == nullptr || current->Find(call.Sender()) == nullptr) {
+    log().Warning(from + ": not a shot this device decides, refused");
+    return;
+  }
+  const auto& a = call.Args();
+  if (a.size() != 3 || a[0].Type() != room::ValueType::Float ||
+      a[1].Type() != room::ValueType::Vector3 || a[2].Type() != room::ValueType::Vector3) {
+    log().Warning(from + " without a damage, a point and a force, refused");
+    return;
+  }
+  float amount = a[0].AsFloat();
+  if (!(amount > 0 && amount <= maxShotDamage) || !a[1].AsVector3().IsFinite() ||
+      !a[2].AsVector3().IsFinite()) {
+    log().Warning(from + ": a damage outside (0, " + std::to_string(maxShotDamage) +
+                  "] or a point that is not finite, refused");
+    return;
+  }
+  if (auto* health = GetComponent<character::Health>())
+    health->Damage(amount, a[1].AsVector3(), a[2].AsVector3(), nullptr);
 }
 
 void AvatarNetworkLink::Start() {
@@ -109,6 +149,9 @@ void AvatarNetworkLink::RPC_CharacterReport(int32_t kind, float amount, float he
   character::ReceiveCharacterReport(gameObject(), report);
 }
 
-EGRESS_REGISTER_COMPONENT(AvatarNetworkLink) {}
+EGRESS_REGISTER_COMPONENT(AvatarNetworkLink) {
+  fields.Field("takesShots", &AvatarNetworkLink::takesShots)
+      .Field("maxShotDamage", &AvatarNetworkLink::maxShotDamage, 0.001, 100000);
+}
 
 }  // namespace egress::world

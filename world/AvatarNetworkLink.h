@@ -7,6 +7,7 @@
 namespace egress::room {
 class NetworkView;
 class ViewStream;
+struct RpcContext;
 }  // namespace egress::room
 
 namespace egress::world {
@@ -18,14 +19,21 @@ inline constexpr const char* LocalPlayerZoneTags[] = {"Scanner", "Outliner"};
 // Ties an avatar's copies together through its network view: the owner's position and
 // rotation travel in the view's stream to the networked transform of every other copy,
 // and the kit's damage, healing, death and respawn reach every copy as a remote call.
+// A shot at a body that takes shots (a monster) goes to the device that runs the body,
+// which alone changes its health; a shot at one that does not (a player) does nothing.
 class AvatarNetworkLink : public Component,
                           public character::TransformLink,
-                          public character::CharacterReportRelay {
+                          public character::CharacterReportRelay,
+                          public character::DamageRelay {
  public:
+  bool takesShots = false;
+  float maxShotDamage = 100;  // the most one shot may deal [> 0]
+
   bool IsMine() const override;
   double SharedTime() const override;
   void SendSample(const character::TransformSample& sample) override;
   void RelayCharacterReport(const character::CharacterReport& report) override;
+  bool RelayDamage(float amount, Vector3 position, Vector3 force) override;
 
  protected:
   void Awake() override;
@@ -38,6 +46,7 @@ class AvatarNetworkLink : public Component,
   void Serialize(room::ViewStream& stream);
   void RPC_CharacterReport(int32_t kind, float amount, float health, Vector3 position,
                            Vector3 force, Quaternion rotation, int32_t attackerView);
+  void ReceiveShot(const room::RpcContext& call);
 
   character::TransformSample latest_;
   bool hasSample_ = false;

@@ -16,9 +16,11 @@ constexpr std::array<std::string_view, 13> Keys = {
     "Fuse", "Toy", net::roomkeys::ButtonClick, net::roomkeys::TriggerClick};
 
 // Keys named per object start with one of these: the pressed flags of buttons and wall
-// triggers, and the flags of the electrical switches (named after their scene objects).
-constexpr std::array<std::string_view, 3> Prefixes = {"ButtonClick/", "TriggerClick/",
-                                                      "ElectricalSwitch_"};
+// triggers, the flags of the electrical switches (named after their scene objects), and
+// the claims of items taken once (a fuse, a toy, a weapon), so that the same level's next
+// lap has its items to take again.
+constexpr std::array<std::string_view, 4> Prefixes = {"ButtonClick/", "TriggerClick/",
+                                                      "ElectricalSwitch_", "Taken/"};
 
 }  // namespace
 

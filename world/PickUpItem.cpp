@@ -88,7 +88,33 @@ void PickUpItem::DeSpawn() {
 
 std::string PickUpItem::ClaimKey() const {
   std::string where = app().scenes().GetActiveScene().name + "/";
-  return "Taken/" + where + (view_ ? std::to_string(view_->ViewId()) : gameObject().Path());
+  std::string key =
+      "Taken/" + where + (view_ ? std::to_string(view_->ViewId()) : gameObject().Path());
+  if (view_ && !view_->IsSceneView()) {
+    const room::Value::Array& data = view_->InstantiationData();
+    if (!data.empty() && data[0].Type() == room::ValueType::String) key += "/" + data[0].AsString();
+  }
+  return key;
+}
+
+bool PickUpItem::TakeOnce(Component& owner, std::function<void()> won) {
+  auto& service = room::RoomService::Of(app());
+  const room::RoomInfo* current = service.CurrentRoom();
+  if (current == nullptr) {
+    if (won) won();
+    return true;
+  }
+  std::string key = ClaimKey();
+  if (room::GetValue(current->CustomProperties(), key).Type() != room::ValueType::Null) {
+    log().Info("'" + gameObject().Path() + "' is taken already");
+    return false;
+  }
+  std::weak_ptr<Component> alive = owner.weak_from_this();
+  return service.SetRoomProperties(
+      {{key, room::Value(true)}}, {{key, room::Value()}},
+      [alive, won = std::move(won)](const room::PropertyWriteResult& r) {
+        if (r.Applied() && !alive.expired() && won) won();
+      });
 }
 
 bool PickUpItem::CountPickUp(Component& owner, std::function<void(int32_t count)> won) {

@@ -90,7 +90,14 @@ class PickUpItem : public Component, public physics::CollisionListener {
   // device that set it, none other (a second taker finds it set). False when nothing was
   // sent (not in a room, set already, a kind without a flag). The same rule for `owner`.
   bool SetFlag(Component& owner, std::function<void()> won);
-  // The room key that one pick-up of this item claims.
+  // Takes the item for one player however many tap it at the same moment: a
+  // compare-and-set of its claim key in the room. `won` runs on the device whose claim the
+  // room took (at once outside a room), none other. False when nothing was sent (claimed
+  // already, as far as this device knows). The same rule for `owner`.
+  bool TakeOnce(Component& owner, std::function<void()> won);
+  // The room key that one pick-up of this item claims; an object made during the game adds
+  // the name its maker gave it (the first text of its instantiation data), so that it never
+  // shares a claim with an earlier object of the same view.
   std::string ClaimKey() const;
 
   void OnCollisionEnter(const physics::Collision& collision) override;

@@ -36,6 +36,16 @@ class CharacterReportRelay {
   virtual void RelayCharacterReport(const CharacterReport& report) = 0;
 };
 
+// The network's side of a shot at a character whose life one device decides (a monster the
+// master runs, an avatar its owner runs): a component on the character's object. The kit
+// hands it a shot's damage first; true means the relay took the shot (sent it to the device
+// that decides, or refused it), and the kit leaves this copy's health alone.
+class DamageRelay {
+ public:
+  virtual ~DamageRelay() = default;
+  virtual bool RelayDamage(float amount, Vector3 position, Vector3 force) = 0;
+};
+
 // Hands a report made on this copy to the object's relay, if it has one.
 void RelayCharacterReport(GameObject& object, const CharacterReport& report);
 

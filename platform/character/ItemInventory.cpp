@@ -257,8 +257,10 @@ void ItemInventory::Shoot(const UsableAction& action) {
       physics::QueryTriggers::Ignore);
   if (!hit) return;
   Health* target = hit->gameObject()->GetComponentInParent<Health>();
-  if (target && &target->gameObject() != &gameObject())
-    target->Damage(action.damage, hit->point, direction, &gameObject());
+  if (target == nullptr || &target->gameObject() == &gameObject()) return;
+  auto* relay = target->GetComponent<DamageRelay>();
+  if (relay && relay->RelayDamage(action.damage, hit->point, direction)) return;
+  target->Damage(action.damage, hit->point, direction, &gameObject());
 }
 
 bool ItemInventory::ReloadItem(int slot, size_t action) {

@@ -204,8 +204,9 @@ class FieldTable {
     return *this;
   }
   // A text field, or a list of texts, whose values name entries of a table of `kind`.
-  template <class M>
-  FieldTable& Field(std::string name, M T::*member, NameKind kind) {
+  template <class M, class B>
+  requires std::is_base_of_v<B, T> FieldTable& Field(std::string name, M B::*member,
+                                                     NameKind kind) {
     static_assert(std::is_same_v<M, std::string> || std::is_same_v<M, std::vector<std::string>>);
     type_.fields.push_back(
         {std::move(name), [member, kind](Component& c, const Json& j, LoadContext& ctx) {

@@ -211,6 +211,8 @@ CLIPS = {
     "SwitchClick": ("switch_click", lambda r: rattle(r, 0.12, 1)),
     "LampHum": ("lamp_hum", lambda r: blip(r, 220, 440, 0.4)),
     "GeneratorRun": ("generator_run", lambda r: drone(r, 50.0, 2.0, MUSIC_RATE)),
+    "StoneThrow": ("stone_throw", lambda r: slide(r, 0.25)),
+    "WeaponDrop": ("weapon_drop", lambda r: clang(r, 0.35)),
 }
 # One slow loop per level, each on its own root note.
 MUSIC = ["Level0", "Level!", "ElectricalStation", "AbandonedOffice", "CaveSystem", "Poolrooms",
@@ -235,6 +237,8 @@ GROUPS = {
     "DangerClose": (["DangerClose"], 0.8, 1, 10),
     "Footsteps": (["Footstep1", "Footstep2", "Footstep3"], 1.0, 1, 25),
     "WaterFootsteps": (["WaterStep1", "WaterStep2"], 0.6, 1, 25),
+    "StoneThrow": (["StoneThrow"], 0.8, 1, 20),
+    "WeaponDrop": (["WeaponDrop"], 0.9, 1, 20),
 }
 
 

@@ -16,6 +16,7 @@ import exits
 import leveltable
 import machines
 import monsters
+import weapons
 from furniture import turn, turn_size
 from items import make_items
 from plan import AGENT_H, DOOR_H, FLOOR_T, WALL_T
@@ -411,7 +412,7 @@ class Level:
                       "stoneText", "inventoryText", "helpMsgTxt", "_dangerIndicator"):
             reg[field] = hud_path(field)
         cam = self.root["MainCamera"]
-        aim = cam.child("Aim", position=(0, 0, 0.6))
+        aim = cam.child("Aim", position=(0, 0, 10))
         reg["aimTransform"] = aim.at()
         music = lv.child("Music")
         music.comp("AudioSource", clip=self.music, loop=True, volume=0.4, playOnAwake=True)
@@ -448,6 +449,7 @@ class Level:
     def scene(self):
         leveltable.check(self)
         make_items(self)
+        weapons.make_weapons(self)
         make_traps(self)
         machines.make(self)
         self._item_views()

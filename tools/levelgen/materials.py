@@ -131,6 +131,7 @@ def all_materials():
     import exits  # the keypads', code panels' and scanner's
     import machines  # the machines' cases and lamps
     import monsters  # its skins; it builds on this module's helpers
+    import weapons  # the weapons' and their rounds' colours
     table = {}
     for theme in THEMES.values():
         table.update(theme.materials)
@@ -139,6 +140,7 @@ def all_materials():
     table.update(creatures.MATERIALS)
     table.update(exits.MATERIALS)
     table.update(machines.MATERIALS)
+    table.update(weapons.MATERIALS)
     return dict(sorted(table.items()))
 
 

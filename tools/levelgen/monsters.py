@@ -50,7 +50,7 @@ def monster(kind):
     root.comp("NavMeshAgent", speed=3.5, acceleration=12, angularSpeed=360, radius=radius,
               height=h, stoppingDistance=0.5)
     root.comp("NetworkedTransform", sendRate=10, interpolationDelay=0.2)
-    root.comp("AvatarNetworkLink")
+    root.comp("AvatarNetworkLink", takesShots=True)
     root.comp("Animator", parameters=PARAMETERS)
     root.comp("Health", maxHealth=120)
     root.comp("AIManager", ai=ai)

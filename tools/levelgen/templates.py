@@ -4,6 +4,7 @@ import creatures
 import machines
 import monsters
 import ui
+import weapons
 from startmenu import bind, call, show
 from sceneio import Obj, template_text
 
@@ -87,6 +88,7 @@ def hud():
              sprite="stick")
     pause(c, ui.button(c, "PauseButton", "II", ((0, 1), (0, 1)), (90, -90), (110, 110)),
           inv)
+    weapons.controls(c)
     ui.panel(c, "Crosshair", ((0.5, 0.5), (0.5, 0.5)), size=(16, 16), color="#FFFFFFC0",
              sprite="crosshair")
     return root
@@ -150,16 +152,9 @@ def avatar(name, clothes, hair=None):
     root.comp("PositionRestriction")
     root.comp("Health", maxHealth=100)
     root.comp("Respawner")
-    weapons = [("Pistol", "PistolAmmo", 11, 0.25, 1.5, 20), ("AssaultRifle", "AssaultRifleAmmo", 30,
-               0.1, 2.0, 15), ("Shotgun", "ShotgunAmmo", 2, 0.8, 2.2, 60)]
-    types = []
-    for (weapon, ammo, clip, interval, reload, damage) in weapons:
-        types.append({"name": weapon, "slotted": True, "capacity": 1, "equipDuration": 0.4,
-                      "actions": [{"name": "Fire", "ammunitionType": ammo, "clipSize": clip,
-                                   "useInterval": interval, "reloadDuration": reload,
-                                   "damage": damage, "range": 60}]})
-    types += [{"name": ammo} for (_, ammo, *_rest) in weapons]
-    root.comp("ItemInventory", slotCount=1, firePoint="CameraAnchor/FirePoint", itemTypes=types)
+    root.comp("ItemInventory", slotCount=1, firePoint="CameraAnchor/FirePoint",
+              itemTypes=weapons.item_types())
+    weapons.arm(root)
     root.comp("NetworkView")
     root.comp("NetworkedTransform", sendRate=10, interpolationDelay=0.2)
     root.comp("AvatarNetworkLink")
@@ -218,4 +213,5 @@ def templates():
         **monsters.templates(template_text),
         **creatures.templates(template_text),
         **machines.junk_template(template_text),
+        **weapons.templates(template_text),
     }

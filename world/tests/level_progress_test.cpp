@@ -45,5 +45,14 @@ TEST(LevelProgress, TheClearingWriteErasesWhatTheRoomHolds) {
   EXPECT_TRUE(LevelProgressCleared({{net::roomkeys::EndCode, room::Value(int32_t{408})}}).empty());
 }
 
+// The claims of items taken once (a fuse, a toy, a weapon, a dropped weapon) go with the
+// level: the next lap's copies, with the same views, must be free to take again.
+TEST(LevelProgress, TheClaimsOfItemsTakenOnceAreProgress) {
+  for (const char* key : {"Taken/ElectricalStation/7", "Taken/AbandonedOffice/2001/2-125000"})
+    EXPECT_TRUE(IsLevelProgressKey(key)) << key;
+  for (const char* key : {"Taken", "TakenBy", "Scene"})
+    EXPECT_FALSE(IsLevelProgressKey(key)) << key;
+}
+
 }  // namespace
 }  // namespace egress::world

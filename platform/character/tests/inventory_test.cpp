@@ -138,6 +138,36 @@ TEST_F(Inventory, AUseWithDamageHurtsWhatItHitsWithinRange) {
   EXPECT_THAT(journal.With("t."), ElementsAre("t.OnDamage 25"));
 }
 
+// A relay on the target decides where a shot's damage goes; taken, the copy hit keeps its
+// health, refused, the kit damages it as without a relay.
+class RecordingRelay : public Component, public DamageRelay {
+ public:
+  bool takes = true;
+  std::vector<float> amounts;
+  bool RelayDamage(float amount, Vector3, Vector3) override {
+    amounts.push_back(amount);
+    return takes;
+  }
+};
+
+TEST_F(Inventory, AShotGoesToTheTargetsRelayFirst) {
+  for (bool takes : {true, false}) {
+    GameObject* box = app->CreateObject("Target");
+    box->transform().set_position({0, 0, 1});
+    box->AddComponent<physics::BoxCollider>()->set_size({1, 1, 1});
+    Health* health = box->AddComponent<Health>();
+    auto* relay = box->AddComponent<RecordingRelay>();
+    relay->takes = takes;
+    if (inventory->GetItem(0) == nullptr) {
+      ASSERT_TRUE(inventory->PickupItem("Knife", 1, -1, true, true));
+    }
+    ASSERT_TRUE(inventory->UseItem(0)) << takes;
+    EXPECT_THAT(relay->amounts, ElementsAre(25)) << takes;
+    EXPECT_FLOAT_EQ(health->Value(), takes ? 100 : 75) << takes;
+    app->DestroyImmediate(box);
+  }
+}
+
 TEST_F(Inventory, FiringSpendsTheClipAndReloadingRefillsItFromTheAmmunitionHeld) {
   inventory->PickupItem("PistolAmmo", 10, -1, true, false);
   inventory->PickupItem("Pistol", 1, -1, true, true);

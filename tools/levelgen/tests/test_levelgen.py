@@ -62,8 +62,9 @@ class CheckMode(unittest.TestCase):
     def test_written_files_pass(self):
         self.assertEqual(levelgen.check(self.levels, self.wanted), [])
         # eleven scenes, the HUD, two avatars, four monsters, the kitten, two toys, the
-        # splinters, the junk stone, the build list and the materials
-        self.assertEqual(len(self.wanted), 25)
+        # splinters, the junk stone, three dropped weapons, the thrown stone, the build list
+        # and the materials
+        self.assertEqual(len(self.wanted), 29)
 
     def test_each_kind_of_difference_is_named(self):
         cases = [
