@@ -249,12 +249,14 @@ GameObject* App::CreateObject(std::string name) {
   object->scene_ = scenes_->GetActiveScene().handle;
   GameObject* raw = object.get();
   objects_.push_back(std::move(object));
+  NoteObjectsChanged();
   return raw;
 }
 
 void App::Adopt(std::shared_ptr<GameObject> object) {
   if (!object->parent_ && object->scene_ == 0) object->scene_ = scenes_->GetActiveScene().handle;
   objects_.push_back(std::move(object));
+  NoteObjectsChanged();
 }
 
 void App::Destroy(GameObject* object, double delay) {
@@ -270,6 +272,7 @@ void App::Destroy(GameObject* object, double delay) {
       self(self, *child);
   };
   mark(mark, *object);
+  NoteObjectsChanged();
   destroyQueue_.emplace_back(object);
   if (!inFrame_ && hookDepth_ == 0) FlushDestroyed();
 }
@@ -290,6 +293,7 @@ void App::DestroyImmediate(GameObject* object) {
 void App::DestroyNow(GameObject* object) {
   if (object->removed_) return;
   object->destroyRequested_ = true;
+  NoteObjectsChanged();
   std::vector<GameObject*> children = object->children_;
   for (GameObject* child : children)
     DestroyNow(child);
@@ -307,6 +311,7 @@ void App::FlushDestroyed() {
     if (d.at > time_.time + 1e-9) continue;
     if (GameObject* o = d.object.Get(); o && !o->destroyRequested_) {
       o->destroyRequested_ = true;
+      NoteObjectsChanged();
       destroyQueue_.emplace_back(o);
     }
     d.object = nullptr;
@@ -325,6 +330,7 @@ void App::FlushDestroyed() {
       GameObject& owner = *c->gameObject_;
       std::erase_if(owner.components_, [c](const auto& p) { return p.get() == c; });
       ++owner.componentChanges_;
+      NoteObjectsChanged();
     }
     std::vector<Ref<GameObject>> objects;
     objects.swap(destroyQueue_);
@@ -378,16 +384,30 @@ GameObject* App::Find(std::string_view nameOrPath) const {
   return nullptr;
 }
 
-GameObject* App::FindWithTag(std::string_view tag) const {
+const std::vector<void*>& App::FoundWithTag(std::string_view tag) const {
+  auto it = foundWithTag_.find(tag);
+  if (it == foundWithTag_.end()) it = foundWithTag_.emplace(std::string(tag), Found{}).first;
+  Found& found = it->second;
+  if (found.census == census_) return found.items;
+  found.items.clear();
   for (const auto& o : objects_)
-    if (!o->destroyRequested_ && o->activeInHierarchy_ && o->tag_ == tag) return o.get();
-  return nullptr;
+    if (!o->destroyRequested_ && o->activeInHierarchy_ && o->tag_ == tag)
+      found.items.push_back(o.get());
+  found.census = census_;
+  return found.items;
+}
+
+GameObject* App::FindWithTag(std::string_view tag) const {
+  const std::vector<void*>& found = FoundWithTag(tag);
+  return found.empty() ? nullptr : static_cast<GameObject*>(found.front());
 }
 
 std::vector<GameObject*> App::FindGameObjectsWithTag(std::string_view tag) const {
+  const std::vector<void*>& found = FoundWithTag(tag);
   std::vector<GameObject*> out;
-  for (const auto& o : objects_)
-    if (!o->destroyRequested_ && o->activeInHierarchy_ && o->tag_ == tag) out.push_back(o.get());
+  out.reserve(found.size());
+  for (void* o : found)
+    out.push_back(static_cast<GameObject*>(o));
   return out;
 }
 

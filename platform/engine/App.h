@@ -186,6 +186,9 @@ class App {
   void OnComponentDead(Component& c);
   void QueueStart(Component& c);
   void DestroySceneObjects(int sceneHandle);
+  // Something the lookups by type or tag answer from changed: an object came, went, was
+  // (de)activated or retagged, a component came or went.
+  void NoteObjectsChanged() { ++census_; }
 
  private:
   struct Hook {
@@ -198,6 +201,15 @@ class App {
     std::shared_ptr<void> instance;
   };
   enum ListKind { UpdateList, LateList, FixedList };
+  // A lookup's last answer (T* as void*), good while the census has not moved: devices ask
+  // for the same types and tags every frame, and most frames change no object.
+  struct Found {
+    uint64_t census = ~uint64_t{0};
+    std::vector<void*> items;
+  };
+  template <class T>
+  const std::vector<void*>& FoundOfType(bool includeInactive) const;
+  const std::vector<void*>& FoundWithTag(std::string_view tag) const;
 
   void RunStarts();
   void RunFixedSteps();
@@ -233,6 +245,9 @@ class App {
   int lastHookId_ = 0;
   std::vector<ServiceEntry> services_;
   std::map<std::type_index, Ref<Component>> singletons_;
+  uint64_t census_ = 0;
+  mutable std::map<std::pair<std::type_index, bool>, Found> foundOfType_;
+  mutable std::map<std::string, Found, std::less<>> foundWithTag_;
   double fixedAccumulator_ = 0;
   bool inFrame_ = false;
   int hookDepth_ = 0;
@@ -242,22 +257,32 @@ class App {
 };
 
 template <class T>
-T* App::FindObjectOfType(bool includeInactive) const {
+const std::vector<void*>& App::FoundOfType(bool includeInactive) const {
+  Found& found = foundOfType_[{std::type_index(typeid(T)), includeInactive}];
+  if (found.census == census_) return found.items;
+  found.items.clear();
   for (const auto& o : objects_) {
     if (o->IsDestroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
-    if (T* t = o->GetComponent<T>()) return t;
+    for (T* t : o->GetComponents<T>())
+      found.items.push_back(const_cast<void*>(static_cast<const void*>(t)));
   }
-  return nullptr;
+  found.census = census_;
+  return found.items;
+}
+
+template <class T>
+T* App::FindObjectOfType(bool includeInactive) const {
+  const std::vector<void*>& found = FoundOfType<T>(includeInactive);
+  return found.empty() ? nullptr : static_cast<T*>(found.front());
 }
 
 template <class T>
 std::vector<T*> App::FindObjectsOfType(bool includeInactive) const {
+  const std::vector<void*>& found = FoundOfType<T>(includeInactive);
   std::vector<T*> out;
-  for (const auto& o : objects_) {
-    if (o->IsDestroyed() || (!includeInactive && !o->activeInHierarchy())) continue;
-    for (T* t : o->GetComponents<T>())
-      out.push_back(t);
-  }
+  out.reserve(found.size());
+  for (void* t : found)
+    out.push_back(static_cast<T*>(t));
   return out;
 }
 

@@ -108,6 +108,7 @@ void ComponentLifecycle::Destroy(Component& c) {
   if (c.destroyed_) return;
   c.destroyed_ = true;
   App& app = c.gameObject_->app();
+  app.NoteObjectsChanged();
   App::HookScope scope(app);
   if (c.live_) {
     c.live_ = false;

@@ -35,6 +35,11 @@ GameObject& GameObject::root() {
   return *top;
 }
 
+void GameObject::set_tag(std::string tag) {
+  tag_ = std::move(tag);
+  app_.NoteObjectsChanged();
+}
+
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
@@ -45,6 +50,7 @@ void GameObject::RefreshActiveInHierarchy(bool parentActive) {
   bool now = activeSelf_ && parentActive;
   if (now == activeInHierarchy_) return;
   activeInHierarchy_ = now;
+  app_.NoteObjectsChanged();
   // Components change in place while hooks run; walk by index. While a loader is still
   // filling the object in, its components wait.
   for (size_t i = 0; !building_ && i < components_.size(); ++i) {
@@ -61,6 +67,7 @@ Component* GameObject::Attach(std::shared_ptr<Component> component) {
   raw->gameObject_ = this;
   components_.push_back(std::move(component));
   ++componentChanges_;
+  app_.NoteObjectsChanged();
   ComponentLifecycle::Refresh(*raw);
   return raw;
 }
