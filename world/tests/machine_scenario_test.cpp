@@ -9,16 +9,21 @@
 #include "core/GameManager.h"
 #include "net/tests/GameScenario.h"
 #include "net/tests/GameStartLevel.h"
+#include "platform/pool/ObjectPool.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/room/NetworkView.h"
+#include "world/AvatarTeleport.h"
 #include "world/ButtonClick.h"
 #include "world/DisableWhenActivated.h"
 #include "world/DoorHandler.h"
 #include "world/ESTrigger.h"
 #include "world/FuseBoxHandler.h"
 #include "world/GeneratorHandler.h"
+#include "world/JunkSpawner.h"
 #include "world/LevelProgress.h"
+#include "world/PickUpItem.h"
+#include "world/ReferenceHolder.h"
 #include "world/ScannerHandler.h"
 #include "world/TriggerClick.h"
 
@@ -331,6 +336,55 @@ TEST_F(MachineScenario, TheGeneratorRunsForLaterJoinersFromOneBufferedCall) {
     EXPECT_TRUE(Get<GeneratorHandler>(*d, generator).IsRunning()) << d->name;
   EXPECT_FALSE(c.app->log().Contains("while nobody has found fuel"));
   EXPECT_FALSE(b.app->log().Contains("maxBufferedCalls"));
+}
+
+// Junk lies at a spawner for the local player alone while the player is near it on the
+// same floor, goes back to the pool when the player walks off, and a pick-up ends the
+// spawner.
+TEST_F(MachineScenario, JunkLiesForTheNearPlayerOnItsFloorAndGoesWithThePickUp) {
+  Device& a = Join("a", "Level0");
+  Device& b = Join("b", "Level0");
+  game.RunFor(0.5);
+  App::Scope scope(*a.app);
+  auto& spawner = Get<JunkSpawner>(a, "Marks/JunkSpawner_1");
+  Vector3 at = spawner.transform().position();
+  GameObject& avatar = *core::GameManager::Instance()->ReferenceHolder->character;
+  auto walkTo = [&](Vector3 p) {
+    TeleportAvatar(avatar, p);
+    game.RunFor(0.5);
+  };
+  walkTo(at + Vector3{80, 0, 80});
+  ASSERT_FALSE(spawner.spawned);
+  walkTo(at + Vector3{1.5f, 0, 0});
+  ASSERT_TRUE(spawner.spawned) << "the player came near";
+  GameObject* junk = spawner.spawned.Get();
+  EXPECT_TRUE(junk->CompareTag("Stone"));
+  EXPECT_EQ(junk->GetComponent<PickUpItem>()->junkSpawner.Get(), &spawner.gameObject());
+  EXPECT_FALSE(Get<JunkSpawner>(b, "Marks/JunkSpawner_1").spawned) << "nothing on b's device";
+
+  walkTo(at + Vector3{80, 0, 80});
+  EXPECT_FALSE(spawner.spawned) << "the player walked off";
+  EXPECT_FALSE(a.app->Service<ObjectPool>().IsSpawned(junk));
+
+  // Another floor: 3.5 m above or below the zone around the player, the spawner makes
+  // nothing.
+  walkTo(at + Vector3{1.5f, 0, 0});
+  walkTo(at + Vector3{80, 0, 80});
+  float zoneAbove = avatar.transform().Find("ScannerZone")->localPosition().y;
+  for (float up : {3.5f, -3.5f}) {
+    Vector3 raised = at + Vector3{0, zoneAbove + up - at.y, 0};
+    spawner.transform().set_position(raised);
+    walkTo(at + Vector3{1.5f, -at.y, 0});
+    EXPECT_FALSE(spawner.spawned) << up;
+    walkTo(at + Vector3{80, 0, 80});
+  }
+  walkTo(at + Vector3{80, 0, 80});
+  spawner.transform().set_position(at);
+  walkTo(at + Vector3{1.5f, 0, 0});
+  ASSERT_TRUE(spawner.spawned);
+  spawner.spawned->GetComponent<PickUpItem>()->DeSpawn();
+  game.RunFor(0.1);
+  EXPECT_EQ(a.app->Find("Marks/JunkSpawner_1"), nullptr) << "picked up, the spawner goes";
 }
 
 }  // namespace
