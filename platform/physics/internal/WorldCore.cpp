@@ -135,8 +135,8 @@ WorldCore::WorldCore(Log& log) : log_(log) {
   dispatcher_ = std::make_unique<Dispatcher>(config_.get(), *this);
   broadphase_ = std::make_unique<btDbvtBroadphase>();
   solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-  world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(),
-                                                     solver_.get(), config_.get());
+  world_ = std::make_unique<StepWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+                                       config_.get());
   world_->getPairCache()->setOverlapFilterCallback(filter_.get());
   // Static colliders are moved by us, which updates their bounds; only bodies need it
   // every step.

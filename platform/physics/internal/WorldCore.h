@@ -11,6 +11,7 @@
 #include "platform/math/Vector3.h"
 #include "platform/physics/internal/ContactTracker.h"
 #include "platform/physics/internal/Records.h"
+#include "platform/physics/internal/StepWorld.h"
 
 namespace egress {
 class GameObject;
@@ -104,7 +105,7 @@ class WorldCore {
   std::unique_ptr<Dispatcher> dispatcher_;
   std::unique_ptr<btDbvtBroadphase> broadphase_;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<StepWorld> world_;
 
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   // Which colliders a step reads again. Those of bodies, every step; static ones by the top
