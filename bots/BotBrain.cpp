@@ -480,6 +480,7 @@ void BotBrain::Walk() {
   };
   chores_.Think(p, heading_);
   danger_.Think(p);
+  tasks_->Think(p);
   if (chores_.TakeWayBlocked()) nextGoal();
   if (chores_.Holding()) {
     Push({});
@@ -487,7 +488,6 @@ void BotBrain::Walk() {
     lastProgressAt_ = p;
     return;
   }
-  tasks_->Think(p);
   const bool fleeing = danger_.Fleeing();
   std::optional<Vector3> errand = fleeing ? danger_.Destination() : chores_.Destination();
   // What the level asks comes before the way points; the bot stays where it was sent.
