@@ -242,13 +242,17 @@ TEST(Simulation, WithoutEnemiesNoMonsterComes) {
     ASSERT_TRUE(r.error.empty()) << r.error;
     EXPECT_EQ(r.enemies, enemies);
     ASSERT_EQ(r.bots.size(), 2u);
+    // The monster that came may be gone by the end: a stone stops its chase, and a monster
+    // that lost its players is removed.
+    int seen = 0;
     for (const BotReport& b : r.bots) {
       ASSERT_TRUE(b.end.taken) << b.name;
-      EXPECT_EQ(b.end.monsters, enemies ? 1 : 0) << b.name << "\n" << out.str();
+      seen += b.tally.monstersSeen;
       if (!enemies) {
-        EXPECT_EQ(b.tally.monstersSeen, 0) << b.name;
+        EXPECT_EQ(b.end.monsters, 0) << b.name;
       }
     }
+    EXPECT_EQ(seen > 0, enemies) << out.str();
     EXPECT_EQ(out.str().find("saw 0 monsters") != std::string::npos, enemies)
         << "the monsters' line is left out without them";
   }

@@ -13,6 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Collider.h"
 #include "player/InventoryManager.h"
 
 namespace egress::enemies::testing {
@@ -31,13 +32,14 @@ class StonesAndShots : public ::testing::Test {
   std::map<std::string, int> hurts, deaths;
   std::map<std::string, bool> wasHurt, wasDead;
 
-  // A monster 6 m before the two players, standing still.
+  // A monster 6.5 m before the two players, standing still: about as far as a stone still
+  // flies at a monster's chest.
   void SetUp() override {
     a = &arena.Join("a");
     b = &arena.Join("b");
     arena.Place(*a, -1.5f, 0);
     arena.Place(*b, 1.5f, 0);
-    AICharacterControl* monster = arena.Spawn(*a, "Bacteria", 0, 6);
+    AICharacterControl* monster = arena.Spawn(*a, "Bacteria", 0, 6.5f);
     ASSERT_NE(monster, nullptr);
     monsterView = monster->GetComponent<room::NetworkView>()->ViewId();
     arena.game.Step();
@@ -69,13 +71,16 @@ class StonesAndShots : public ::testing::Test {
     avatar.transform().set_rotation(
         Quaternion::Euler(0, std::atan2(to.x, to.z) * mathf::Rad2Deg, 0));
   }
-  // The level's aim point on the monster's chest, as the device sees it.
+  // The level's aim point as a player who looks at the monster's chest has it: 10 m ahead
+  // of the eyes.
   void AimAtMonster(Device& d) {
     App::Scope scope(*d.app);
     auto* registry = core::GameManager::Instance()->ReferenceHolder.Get();
+    Vector3 eye = MonsterArena::Avatar(d)->transform().position() + Vector3{0, 1.6f, 0};
+    Vector3 chest =
+        MonsterArena::Copy(d, monsterView)->GetComponent<physics::Collider>()->bounds().center;
     GameObject* aim = d.app->CreateObject("Aim");
-    aim->transform().set_position(MonsterArena::Copy(d, monsterView)->transform().position() +
-                                  Vector3{0, 1.2f, 0});
+    aim->transform().set_position(eye + (chest - eye).Normalized() * 10);
     registry->aimTransform = aim;
   }
   static player::InventoryManager& Kit(Device& d) {

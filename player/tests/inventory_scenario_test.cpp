@@ -13,6 +13,7 @@
 #include "platform/input/Input.h"
 #include "platform/room/NetworkView.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiRect.h"
 #include "player/InventoryManager.h"
 #include "player/tests/TapScenario.h"
 #include "world/PickUpItem.h"
@@ -249,6 +250,37 @@ TEST_F(Inventory, AThrownStoneShowsOnEveryPeerAndCostsOneStone) {
   ForEach([&](Device& d) {
     EXPECT_TRUE(d.app->FindObjectsOfType<world::ThrowHitManager>().empty()) << d.name;
   });
+}
+
+// The display's buttons are the keys: a finger on the throw button throws, on the drop
+// button (shown while a weapon is held) drops it.
+TEST_F(Inventory, TheDisplaysThrowAndDropButtonsThrowAndDrop) {
+  JoinThree();
+  auto touch = [&](Device& d, const std::string& path) {
+    GameObject* button = d.app->Find(path);
+    ASSERT_NE(button, nullptr) << path;
+    ASSERT_TRUE(button->activeInHierarchy()) << path;
+    Vector2 at = ui::ScreenRectOf(*button).center();
+    {
+      App::Scope scope(*d.app);
+      d.app->Service<input::Input>().TouchDown(1, at);
+    }
+    game.Step();
+    {
+      App::Scope scope(*d.app);
+      d.app->Service<input::Input>().TouchUp(1, at);
+    }
+    game.RunFor(1);
+  };
+  core::GameManager::Instance(*b->app)->junkNo = 5;
+  touch(*b, "Hud/Canvas/StoneUI/ThrowButton");
+  EXPECT_EQ(core::GameManager::Instance(*b->app)->junkNo, 4);
+  ForEach([&](Device& d) { EXPECT_EQ(stonesMade[d.name], 1) << d.name; });
+
+  Tap(*b, "Marks/Pistol");
+  touch(*b, "Hud/Canvas/WeaponUI/DropButton");
+  EXPECT_EQ(Held(*b, "Pistol"), 0);
+  ForEach([&](Device& d) { EXPECT_EQ(Dropped(d, Kind::Pistol), 1) << d.name; });
 }
 
 // Calls on an avatar's view that its owner did not send, or that carry what no throw or

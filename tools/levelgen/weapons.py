@@ -107,11 +107,13 @@ def arm(avatar):
 
 
 def controls(canvas):
-    """The throw, drop and fire buttons hold their keys while pressed."""
+    """The throw, drop and fire buttons hold their keys while pressed: each is a key button
+    instead of a plain one (a press goes to one control of an object)."""
     for path, key in KEYS.items():
         node = canvas
         for part in path.split("/"):
             node = node.find(part)
+        node.components = [c for c in node.components if c["type"] != "Button"]
         node.comp("TouchKeyButton", key=key)
 
 
