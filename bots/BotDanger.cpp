@@ -7,6 +7,7 @@
 #include "bots/BotHands.h"
 #include "enemies/AICharacterControl.h"
 #include "platform/engine/App.h"
+#include "platform/engine/SceneManager.h"
 #include "platform/input/TouchKeyButton.h"
 #include "platform/nav/NavigationWorld.h"
 #include "platform/physics/Collider.h"
@@ -91,7 +92,8 @@ double BotDanger::Now() const {
 }
 
 void BotDanger::Tell(std::string what) {
-  if (tally_.dangers.size() < MaxMoments) tally_.dangers.push_back({Now(), std::move(what)});
+  if (tally_.dangers.size() < MaxMoments)
+    tally_.dangers.push_back({Now(), app_.scenes().GetActiveScene().name, std::move(what)});
 }
 
 std::string BotDanger::Metres(float distance) {

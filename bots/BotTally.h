@@ -9,7 +9,8 @@ namespace egress::bots {
 // One thing that happened between a bot and a monster, at game seconds of its device.
 struct DangerMoment {
   double at = 0;
-  std::string what;  // "saw Bacteria 12 m away", "ran", "hid", "threw a stone", ...
+  std::string level;  // the scene it happened in
+  std::string what;   // "saw Bacteria 12 m away", "ran", "hid", "threw a stone", ...
 };
 
 // What a bot did in the level and what befell it, as its own device showed it.

@@ -17,7 +17,7 @@ double Rounded(double value, double steps) {
 nlohmann::json DangersJson(const std::vector<bots::DangerMoment>& moments, double joinedAt) {
   nlohmann::json list = nlohmann::json::array();
   for (const bots::DangerMoment& m : moments)
-    list.push_back({{"at", Rounded(m.at + joinedAt, 10)}, {"what", m.what}});
+    list.push_back({{"at", Rounded(m.at + joinedAt, 10)}, {"level", m.level}, {"what", m.what}});
   return list;
 }
 
