@@ -20,6 +20,7 @@
 #include "world/HideHandler.h"
 #include "world/PickUpItem.h"
 #include "world/ReferenceHolder.h"
+#include "world/ThrowHitManager.h"
 
 namespace egress::bots {
 
@@ -74,6 +75,11 @@ std::string DoorName(const GameObject& door) {
   return mark && door.GetComponent<world::DoorHandler>() ? mark->gameObject().name() : door.name();
 }
 
+// A stone in flight (one that was thrown) is no pick-up.
+bool Thrown(const GameObject& item) {
+  return item.GetComponent<world::ThrowHitManager>() != nullptr;
+}
+
 bool DrawerIsOpen(const GameObject& drawer) {
   const auto* handler = drawer.GetComponent<world::DrawerHandler>();
   return handler && (handler->isOpen || handler->isDrawerOperating);
@@ -109,7 +115,7 @@ LevelView BotChores::Look(App& app) {
   }
   for (const char* tag : ItemTags)
     for (GameObject* item : app.FindGameObjectsWithTag(tag))
-      if (item->activeInHierarchy()) ++view.items[ItemKind(*item)];
+      if (item->activeInHierarchy() && !Thrown(*item)) ++view.items[ItemKind(*item)];
   for (GameObject* monster : app.FindGameObjectsWithTag("EnemyAI"))
     if (monster->activeInHierarchy()) ++view.monsters;
   return view;
@@ -256,7 +262,7 @@ void BotChores::Choose(Vector3 feet) {
   };
   for (const char* tag : ItemTags)
     for (GameObject* item : app_.FindGameObjectsWithTag(tag)) {
-      if (std::find(taken_.begin(), taken_.end(), item) != taken_.end()) continue;
+      if (Thrown(*item) || std::find(taken_.begin(), taken_.end(), item) != taken_.end()) continue;
       std::string kind = ItemKind(*item);
       if (std::find(std::begin(LeftAlone), std::end(LeftAlone), kind) == std::end(LeftAlone))
         consider(item, Kind::Item);

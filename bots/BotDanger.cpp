@@ -16,6 +16,7 @@
 #include "player/SyncPlayer.h"
 #include "world/HideHandler.h"
 #include "world/ReferenceHolder.h"
+#include "world/ThrowHitManager.h"
 
 namespace egress::bots {
 
@@ -33,6 +34,7 @@ constexpr float HideShare = 0.5f;      // of the monster's distance, at most, to
 constexpr double LookBackEvery = 1.5;  // seconds: a running bot looks over its shoulder
 constexpr double LookBackSeconds = 0.6;
 constexpr double ThrowPause = 1.1;  // the throw button works once a second
+constexpr double StoneWait = 0.8;   // seconds from a press to the stone leaving the hand
 constexpr double HitWait = 2;       // seconds from a throw to the monster's hurt
 constexpr float AimTolerance = 4;   // degrees
 constexpr double LookRoundSeconds = 1.2;
@@ -68,10 +70,22 @@ bool Down(const GameObject& monster) {
   return control && control->isHurt;
 }
 
-const player::SyncPlayer* OwnAvatar(const App& app) {
+GameObject* OwnBody(const App& app) {
   auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
-  GameObject* avatar = holder ? holder->character.Get() : nullptr;
+  return holder ? holder->character.Get() : nullptr;
+}
+
+const player::SyncPlayer* OwnAvatar(const App& app) {
+  GameObject* avatar = OwnBody(app);
   return avatar ? avatar->GetComponent<player::SyncPlayer>() : nullptr;
+}
+
+// The stones in flight on the device.
+std::vector<GameObject*> Stones(const App& app) {
+  std::vector<GameObject*> stones;
+  for (world::ThrowHitManager* stone : app.FindObjectsOfType<world::ThrowHitManager>())
+    stones.push_back(&stone->gameObject());
+  return stones;
 }
 
 // The HUD's throw button (the one that holds M), when it shows.
@@ -345,20 +359,40 @@ void BotDanger::Throw(const Sighting& target) {
   GameObject* button = ThrowButton(app_);
   if (!button || !hands_.TapControl(*button)) return;
   nextThrow_ = Now() + ThrowPause;
-  ++tally_.stonesThrown;
-  Tell("throws a stone at " + target.monster->name());
-  lastThrow_ = Throwing{target.monster, Now(), target.down};
+  std::vector<Ref<GameObject>> before;
+  for (GameObject* stone : Stones(app_))
+    before.push_back(stone);
+  lastThrow_ = Throwing{target.monster, Now(), target.down, false, std::move(before)};
 }
 
-// A stone that hurt: the monster it was thrown at goes down within HitWait.
+// A press throws when a stone leaves the bot's hand on its device; a stone hurts when the
+// monster it was thrown at goes down within HitWait of the throw.
 void BotDanger::WatchThrows() {
   if (!lastThrow_) return;
-  GameObject* monster = lastThrow_->at.Get();
-  if (!monster || Now() - lastThrow_->when > HitWait) {
+  Throwing& t = *lastThrow_;
+  GameObject* monster = t.at.Get();
+  if (!t.left) {
+    if (Now() - t.when > StoneWait) {
+      lastThrow_.reset();
+      return;
+    }
+    const GameObject* me = OwnBody(app_);
+    for (GameObject* stone : Stones(app_))
+      if (me && std::find(t.before.begin(), t.before.end(), stone) == t.before.end() &&
+          Vector3::Distance(stone->transform().position(), me->transform().position()) < 3) {
+        t.left = true;
+        t.when = Now();
+        ++tally_.stonesThrown;
+        Tell("throws a stone at " + (monster ? monster->name() : std::string("a monster")));
+        break;
+      }
+    return;
+  }
+  if (!monster || Now() - t.when > HitWait) {
     lastThrow_.reset();
     return;
   }
-  if (!lastThrow_->hurtBefore && Down(*monster)) {
+  if (!t.hurtBefore && Down(*monster)) {
     ++tally_.stoneHits;
     Tell("the stone hurt " + monster->name());
     lastThrow_.reset();

@@ -103,9 +103,11 @@ class BotDanger {
   double nextThrow_ = 0;
   bool buttonDown_ = false;
   struct Throwing {
-    Ref<GameObject> at;
-    double when;
+    Ref<GameObject> at;  // the monster aimed at
+    double when;         // of the press, then of the stone leaving the hand
     bool hurtBefore;
+    bool left;                            // the stone has left the hand
+    std::vector<Ref<GameObject>> before;  // the stones in flight at the press
   };
   std::optional<Throwing> lastThrow_;
   // Looking round for a monster the mark tells of.

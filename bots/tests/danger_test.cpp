@@ -21,6 +21,7 @@
 #include "player/DangerIndicator.h"
 #include "world/HideHandler.h"
 #include "world/ReferenceHolder.h"
+#include "world/ThrowHitManager.h"
 
 namespace egress::bots {
 namespace {
@@ -31,14 +32,22 @@ using ::testing::HasSubstr;
 
 constexpr double Frame = 1.0 / 60;
 
-// Counts the frames in which the throw key went down, as the avatar's inventory reads it.
+// Counts the frames in which the throw key went down, as the avatar's inventory reads it,
+// and throws: a stone leaves the hand (unless the player has none).
 class ThrowKeyWatch : public Component {
  public:
   int presses = 0;
+  bool stones = true;
+  Vector3 hand;
 
  protected:
   void Update() override {
-    if (app().Service<input::Input>().GetKeyDown(input::KeyCode::M)) ++presses;
+    if (!app().Service<input::Input>().GetKeyDown(input::KeyCode::M)) return;
+    ++presses;
+    if (!stones) return;
+    GameObject* stone = app().CreateObject("ThrownStone");
+    stone->transform().set_position(hand);
+    stone->AddComponent<world::ThrowHitManager>();
   }
 };
 
@@ -112,7 +121,9 @@ class Meadow : public ::testing::Test {
         {"name": "Throw", "components": [
           {"type": "UiRect"}, {"type": "Image"}, {"type": "TouchKeyButton", "key": "M"}]}]}})");
     EXPECT_NE(app.Instantiate("Controls", {}, {}), nullptr);
-    return app.CreateObject("Keys")->AddComponent<ThrowKeyWatch>();
+    auto* keys = app.CreateObject("Keys")->AddComponent<ThrowKeyWatch>();
+    keys->hand = {0.3f, 1.4f, 0.4f};
+    return keys;
   }
 
   void Run(double seconds) {
@@ -287,7 +298,7 @@ TEST_F(Meadow, TheDangerMarkWithNoMonsterInViewMakesTheBotLookRound) {
   (void)m;
 }
 
-TEST_F(Meadow, AClosMonsterGetsAStoneThroughTheThrowButtonOnceASecond) {
+TEST_F(Meadow, ACloseMonsterGetsAStoneThroughTheThrowButtonOnceASecond) {
   ThrowKeyWatch* keys = ThrowButton();
   GameObject* m = Monster({-3, 0, 4});  // to the front left, 5 m
   Run(0.6);
@@ -313,6 +324,15 @@ TEST_F(Meadow, WithoutTheThrowButtonTheBotThrowsNothing) {
   Run(2);
   EXPECT_EQ(tally.stonesThrown, 0);
   EXPECT_TRUE(danger.Fleeing());
+}
+
+TEST_F(Meadow, APressThatThrowsNoStoneIsNoThrow) {
+  ThrowKeyWatch* keys = ThrowButton();
+  keys->stones = false;
+  Monster({-1, 0, 4});
+  Run(1.5);
+  EXPECT_GE(keys->presses, 1);
+  EXPECT_EQ(tally.stonesThrown, 0) << "no stone left the hand";
 }
 
 }  // namespace
