@@ -75,8 +75,8 @@ void main() {
   }
   // Bright lamps close by roll off instead of clipping to white.
   vec3 colour = 1.0 - exp(-(vColor.rgb * light + vEmission) * 1.4);
-  float dist = length(vWorld - uEye);
-  float fog = exp(-pow(dist * uFogDensity, 2.0));
+  vec3 eyeTo = vWorld - uEye;
+  float fog = exp(-dot(eyeTo, eyeTo) * uFogDensity * uFogDensity);
   fragColor = vec4(mix(uFogColor, colour, fog), vColor.a);
 }
 )";

@@ -1,16 +1,26 @@
-// The CPU side of one frame of the window client on a shipped level: what the world
-// renderer gathers (culling, sorting, lamps per box) and the UI mesh (the HUD over the
-// level), without the GL calls. Run: build/bench/client/egress_client_bench
+// One frame of the window client on a shipped level. The CPU side: what the world renderer
+// gathers (culling, sorting, lamps per box) and the UI mesh (the HUD over the level),
+// without the GL calls. The GPU side (with a display, else skipped): the world drawn at
+// 1280x720 and finished, turning at the level's start, and close up to a wall in the
+// light of a flashlight held at the camera (the player's lamp, as the avatar carries it).
+// Run: build/bench/client/egress_client_bench (xvfb-run -a for the software renderer)
 #include <benchmark/benchmark.h>
 
+#include <epoxy/gl.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "client/Font.h"
 #include "client/UiRenderer.h"
+#include "client/Window.h"
+#include "client/WorldRenderer.h"
 #include "client/WorldScene.h"
 #include "platform/engine/App.h"
 #include "platform/math/Quaternion.h"
+#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/ui/UiSystem.h"
 
 namespace egress::client {
@@ -80,9 +90,81 @@ void BM_UiMesh(benchmark::State& state, const char* scene) {
   state.counters["vertices"] = static_cast<double>(mesh.vertices().size());
 }
 
+// The player's lamp on the camera, as the avatar's template has it.
+void HoldFlashlight(Camera& camera) {
+  auto* lamp = camera.gameObject().AddComponent<Light>();
+  lamp->type = LightType::Spot;
+  lamp->intensity = 2.5f;
+  lamp->range = 18;
+  lamp->spotAngle = 55;
+  lamp->color = Color(1, 0.957f, 0.863f, 1);
+}
+
+// Turns the camera toward the nearest solid thing ahead of it, found by turning until a
+// ray meets one within `within` metres, and moves it to `distance` metres from it.
+void FaceAWall(App& app, Camera& camera, float within, float distance) {
+  Transform& t = camera.transform();
+  for (int yaw = 0; yaw < 360; yaw += 10) {
+    t.set_rotation(Quaternion::Euler(0, static_cast<float>(yaw), 0));
+    auto hit = app.Service<physics::PhysicsWorld>().Raycast(t.position(), t.forward(), within);
+    if (hit && hit->distance > distance) {
+      t.set_position(t.position() + t.forward() * (hit->distance - distance));
+      return;
+    }
+  }
+}
+
+void BM_WorldDraw(benchmark::State& state, const char* scene, bool closeUp) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no display (run under xvfb-run -a)");
+    return;
+  }
+  std::string error;
+  auto window = Window::Open({}, error);
+  WorldRenderer renderer;
+  if (!window || !renderer.Init(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  Level level(scene);
+  if (!level.loaded || !level.camera) {
+    state.SkipWithError("the level did not load with a main camera");
+    return;
+  }
+  App::Scope scope(*level.app);
+  HoldFlashlight(*level.camera);
+  if (closeUp) FaceAWall(*level.app, *level.camera, 6, 1.2f);
+  WorldScene world;
+  int frame = 0;
+  for (auto _ : state) {
+    if (!closeUp) Turn(*level.camera, frame);
+    ++frame;
+    world.Gather(*level.app, level.camera, 1280.0f / 720, frame / 60.0);
+    glViewport(0, 0, 1280, 720);
+    renderer.Draw(world);
+    glFinish();
+    window->Swap();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frame), benchmark::Counter::kIsRate);
+  state.counters["drawn"] = world.stats().drawn;
+  state.counters["lights"] = world.stats().lightsUsed;
+  state.SetLabel(window->RendererName());
+}
+
 BENCHMARK_CAPTURE(BM_WorldGather, Level0, "Level0")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WorldGather, CaveSystem, "CaveSystem")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_UiMesh, Level0, "Level0")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WorldDraw, Level0, "Level0", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorldDraw, Level0CloseUp, "Level0", true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorldDraw, CaveSystem, "CaveSystem", false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace egress::client
