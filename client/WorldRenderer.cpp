@@ -18,7 +18,9 @@ layout(location = 5) in vec4 aColor;
 layout(location = 6) in vec4 aEmission;
 layout(location = 7) in vec4 aLights;
 uniform mat4 uViewProjection;
+uniform mat4 uShadowViewProjection;
 out vec3 vWorld;
+out vec4 vShadow;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vEmission;
@@ -32,6 +34,7 @@ void main() {
   vNormal = aNormal.x * normalize(axes[0]) + aNormal.y * normalize(axes[1]) +
             aNormal.z * normalize(axes[2]);
   vWorld = world.xyz;
+  vShadow = uShadowViewProjection * world;
   vColor = aColor;
   vEmission = aEmission.rgb;
   gl_Position = uViewProjection * world;
@@ -41,6 +44,7 @@ void main() {
 const char* FragmentShader = R"(#version 330 core
 const int MaxLights = 16;
 in vec3 vWorld;
+in vec4 vShadow;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vEmission;
@@ -54,7 +58,18 @@ uniform vec4 uLightColor[MaxLights];      // rgb times intensity
 uniform vec4 uLightDirection[MaxLights];  // xyz, cos of the cone's edge (< -1: point)
 uniform float uLightInner[MaxLights];     // cos of the cone's full-strength part
 uniform bool uFlat;                       // outlines: the colour as it is
+uniform int uShadowLight;                 // the lamp of the shadow map, -1 for none
+uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
+// How much of the shadow map's lamp reaches this pixel (the comparison is filtered
+// between the four nearest texels).
+float Lit() {
+  if (vShadow.w <= 0.0) return 1.0;
+  vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+  if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0))))
+    return 1.0;
+  return texture(uShadowMap, p);
+}
 void main() {
   if (uFlat) { fragColor = vec4(vColor.rgb, 1.0); return; }
   vec3 n = normalize(vNormal);
@@ -71,7 +86,9 @@ void main() {
     float cone = 1.0;
     if (uLightDirection[i].w > -1.5)
       cone = smoothstep(uLightDirection[i].w, uLightInner[i], dot(-l, uLightDirection[i].xyz));
-    light += uLightColor[i].rgb * max(dot(n, l), 0.0) * falloff * cone;
+    float lit = max(dot(n, l), 0.0) * falloff * cone;
+    if (i == uShadowLight && lit > 0.0) lit *= Lit();
+    light += uLightColor[i].rgb * lit;
   }
   // Bright lamps close by roll off instead of clipping to white.
   vec3 colour = 1.0 - exp(-(vColor.rgb * light + vEmission) * 1.4);
@@ -80,6 +97,14 @@ void main() {
   fragColor = vec4(mix(uFogColor, colour, fog), vColor.a);
 }
 )";
+
+// The shadow map keeps depth only.
+const char* DepthFragmentShader = R"(#version 330 core
+void main() {}
+)";
+
+// Enough for a lamp's cone a few metres wide; a software renderer pays for every texel.
+constexpr int ShadowMapSize = 512;
 
 // The unit cube: 36 vertices of position and normal, counter-clockwise seen from outside
 // in a right-handed frame.
@@ -111,13 +136,18 @@ void CubeVertices(std::vector<float>& out) {
 }  // namespace
 
 WorldRenderer::~WorldRenderer() {
+  if (shadowFramebuffer_) glDeleteFramebuffers(1, &shadowFramebuffer_);
+  if (shadowMap_) glDeleteTextures(1, &shadowMap_);
   if (instances_) glDeleteBuffers(1, &instances_);
   if (cube_) glDeleteBuffers(1, &cube_);
   if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
 bool WorldRenderer::Init(std::string& error) {
-  if (!lit_.Build(VertexShader, FragmentShader, error)) return false;
+  if (!lit_.Build(VertexShader, FragmentShader, error) ||
+      !depth_.Build(VertexShader, DepthFragmentShader, error))
+    return false;
+  if (!InitShadowMap(error)) return false;
   std::vector<float> cube;
   CubeVertices(cube);
   glGenVertexArrays(1, &vao_);
@@ -141,6 +171,52 @@ bool WorldRenderer::Init(std::string& error) {
   }
   glBindVertexArray(0);
   return true;
+}
+
+// A depth texture compared on reading (filtered between texels); outside it, lit.
+bool WorldRenderer::InitShadowMap(std::string& error) {
+  glGenTextures(1, &shadowMap_);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, ShadowMapSize, ShadowMapSize, 0,
+               GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap_, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (!complete) error = "the shadow map's framebuffer is not complete";
+  return complete;
+}
+
+// The opaque boxes as the shadow light sees them, depth only, pushed back a little so
+// that a lit face does not shadow itself.
+void WorldRenderer::DrawShadowMap(const WorldScene& scene) {
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
+  glViewport(0, 0, ShadowMapSize, ShadowMapSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  depth_.Use();
+  glUniformMatrix4fv(depth_.Uniform("uViewProjection"), 1, GL_FALSE,
+                     scene.shadowViewProjection().data());
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(vao_);
+  DrawBoxes(scene.opaque());
+  glBindVertexArray(0);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
 void WorldRenderer::SetLights(const WorldScene& scene) {
@@ -183,6 +259,8 @@ void WorldRenderer::Draw(const WorldScene& scene) {
   if (!scene.hasCamera()) return;
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
+  const bool shadows = scene.shadowLight() >= 0;
+  if (shadows) DrawShadowMap(scene);
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   // The world's frame is left-handed: seen through the view, outward faces turn clockwise.
@@ -196,6 +274,13 @@ void WorldRenderer::Draw(const WorldScene& scene) {
   glUniform3f(lit_.Uniform("uFogColor"), fog.r, fog.g, fog.b);
   glUniform1f(lit_.Uniform("uFogDensity"), WorldScene::FogDensity);
   glUniform1i(lit_.Uniform("uFlat"), 0);
+  glUniform1i(lit_.Uniform("uShadowLight"), shadows ? scene.shadowLight() : -1);
+  glUniformMatrix4fv(lit_.Uniform("uShadowViewProjection"), 1, GL_FALSE,
+                     scene.shadowViewProjection().data());
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowMap_);
+  glUniform1i(lit_.Uniform("uShadowMap"), 1);
+  glActiveTexture(GL_TEXTURE0);
   SetLights(scene);
   glBindVertexArray(vao_);
   glDisable(GL_BLEND);

@@ -55,6 +55,44 @@ Mat4 Multiply(const Mat4& a, const Mat4& b) {
   return out;
 }
 
+Mat4 ViewMatrix(Vector3 eye, Vector3 right, Vector3 up, Vector3 forward) {
+  return {right.x,
+          up.x,
+          -forward.x,
+          0,
+          right.y,
+          up.y,
+          -forward.y,
+          0,
+          right.z,
+          up.z,
+          -forward.z,
+          0,
+          -Vector3::Dot(right, eye),
+          -Vector3::Dot(up, eye),
+          Vector3::Dot(forward, eye),
+          1};
+}
+
+Mat4 Perspective(float fovY, float aspect, float nearPlane, float farPlane) {
+  const float f = 1.0f / std::tan(fovY * 0.5f * mathf::Deg2Rad);
+  Mat4 projection{};
+  projection[0] = f / aspect;
+  projection[5] = f;
+  projection[10] = (farPlane + nearPlane) / (nearPlane - farPlane);
+  projection[11] = -1;
+  projection[14] = 2 * farPlane * nearPlane / (nearPlane - farPlane);
+  return projection;
+}
+
+Vector3 Project(const Mat4& m, Vector3 p) {
+  float out[4];
+  for (int r = 0; r < 4; ++r)
+    out[r] = m[r] * p.x + m[4 + r] * p.y + m[8 + r] * p.z + m[12 + r];
+  const float w = std::abs(out[3]) > 1e-9f ? out[3] : 1e-9f;
+  return {out[0] / w, out[1] / w, out[2] / w};
+}
+
 BoxInstance WorldScene::Instance(const Renderer& renderer, Vector3 grow) {
   const Transform& t = renderer.transform();
   const Quaternion q = t.rotation();
@@ -88,6 +126,7 @@ void WorldScene::Gather(App& app, const Camera* camera, float aspect, double tim
   transparent_.clear();
   outlines_.clear();
   lights_.clear();
+  shadowLight_ = -1;
   stats_ = {};
   hasCamera_ = camera != nullptr;
   if (!camera) return;
@@ -99,30 +138,8 @@ void WorldScene::Gather(App& app, const Camera* camera, float aspect, double tim
   rider_ = Rider(*camera);
   const float nearPlane = camera->nearClipPlane;
   far_ = std::max(nearPlane * 2, std::min(camera->farClipPlane, FogEnd));
-  Mat4 view{right.x,
-            up.x,
-            -forward_.x,
-            0,
-            right.y,
-            up.y,
-            -forward_.y,
-            0,
-            right.z,
-            up.z,
-            -forward_.z,
-            0,
-            -Vector3::Dot(right, eye_),
-            -Vector3::Dot(up, eye_),
-            Vector3::Dot(forward_, eye_),
-            1};
-  const float f = 1.0f / std::tan(camera->fieldOfView * 0.5f * mathf::Deg2Rad);
-  Mat4 projection{};
-  projection[0] = f / aspect;
-  projection[5] = f;
-  projection[10] = (far_ + nearPlane) / (nearPlane - far_);
-  projection[11] = -1;
-  projection[14] = 2 * far_ * nearPlane / (nearPlane - far_);
-  viewProjection_ = Multiply(projection, view);
+  viewProjection_ = Multiply(Perspective(camera->fieldOfView, aspect, nearPlane, far_),
+                             ViewMatrix(eye_, right, up, forward_));
   const Mat4& m = viewProjection_;
   for (size_t i = 0; i < 3; ++i)
     for (size_t sign = 0; sign < 2; ++sign) {
@@ -137,6 +154,7 @@ void WorldScene::Gather(App& app, const Camera* camera, float aspect, double tim
                            std::max(1.0f, camera->screenSize.y);
   GatherOutlines(app, pixelAngle);
   GatherLights(app);
+  ChooseShadowLight();
   ChooseLights(opaque_, opaqueBounds_);
   ChooseLights(transparent_, seeBounds_);
 }
@@ -284,6 +302,25 @@ void WorldScene::GatherParticles(App& app, double time) {
   }
 }
 
+// The shadow map covers the cone (a little wider, so its soft edge falls inside) out to
+// the lamp's range.
+void WorldScene::ChooseShadowLight() {
+  for (size_t i = 0; i < lights_.size(); ++i) {
+    const LightInstance& l = lights_[i];
+    if (!l.shadows) continue;
+    shadowLight_ = static_cast<int>(i);
+    const Vector3 forward = l.direction.Normalized();
+    const Vector3 across = std::abs(forward.y) > 0.99f ? Vector3::Forward() : Vector3::Up();
+    const Vector3 right = Vector3::Cross(across, forward).Normalized();
+    const Vector3 up = Vector3::Cross(forward, right);
+    const float fov = std::min(
+        170.0f, 2 * std::acos(std::clamp(l.cosOuter, -1.0f, 1.0f)) / mathf::Deg2Rad * 1.1f);
+    shadowViewProjection_ = Multiply(Perspective(fov, 1, 0.05f, std::max(0.1f, l.range)),
+                                     ViewMatrix(l.position, right, up, forward));
+    return;
+  }
+}
+
 void WorldScene::GatherLights(App& app) {
   std::vector<std::pair<float, LightInstance>> found;
   for (const Light* l : app.FindObjectsOfType<Light>()) {
@@ -302,6 +339,7 @@ void WorldScene::GatherLights(App& app) {
       const float half = std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * mathf::Deg2Rad;
       li.cosOuter = std::cos(half);
       li.cosInner = std::cos(half * 0.75f);
+      li.shadows = l->shadows;
     }
     found.emplace_back(distance, li);
   }

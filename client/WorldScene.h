@@ -22,6 +22,12 @@ inline constexpr int LightsPerBox = 4;
 // A 4x4 matrix, columns first (as GL reads it).
 using Mat4 = std::array<float, 16>;
 Mat4 Multiply(const Mat4& a, const Mat4& b);
+// The view from `eye` along `forward` (left-handed world, right and up across it) as GL
+// looks down -z, and a perspective of `fovY` degrees.
+Mat4 ViewMatrix(Vector3 eye, Vector3 right, Vector3 up, Vector3 forward);
+Mat4 Perspective(float fovY, float aspect, float nearPlane, float farPlane);
+// A point through a matrix, divided by w: -1..1 inside the view on each axis.
+Vector3 Project(const Mat4& m, Vector3 point);
 
 // One box as the shader draws it: the unit cube (-0.5..0.5) carried into the world by
 // three rows of an affine matrix, its colour (alpha for see-through materials) and its
@@ -44,6 +50,7 @@ struct LightInstance {
   Vector3 direction;
   float cosOuter = -2;  // below -1: a point light
   float cosInner = -2;
+  bool shadows = false;  // a spot light that casts shadows
 };
 
 struct FrameStats {
@@ -73,6 +80,11 @@ class WorldScene {
   const std::vector<BoxInstance>& transparent() const { return transparent_; }
   const std::vector<BoxInstance>& outlines() const { return outlines_; }
   const std::vector<LightInstance>& lights() const { return lights_; }
+  // The lamp whose shadows are drawn (the nearest spot light that casts them: the
+  // flashlight), an index into lights(); -1 for none. Its view of the world, for the
+  // shadow map: every opaque box is drawn into it.
+  int shadowLight() const { return shadowLight_; }
+  const Mat4& shadowViewProjection() const { return shadowViewProjection_; }
   Color ambient() const { return ambient_; }
   Color fogColor() const { return fogColor_; }
   const FrameStats& stats() const { return stats_; }
@@ -90,6 +102,7 @@ class WorldScene {
   void GatherParticles(App& app, double time);
   void GatherLights(App& app);
   void ChooseLights(std::vector<BoxInstance>& boxes, const std::vector<Bounds>& bounds) const;
+  void ChooseShadowLight();
 
   Mat4 viewProjection_{};
   std::array<std::array<float, 4>, 6> planes_{};
@@ -100,6 +113,8 @@ class WorldScene {
   std::vector<BoxInstance> opaque_, transparent_, outlines_;
   std::vector<Bounds> opaqueBounds_, seeBounds_;
   std::vector<LightInstance> lights_;
+  int shadowLight_ = -1;
+  Mat4 shadowViewProjection_{};
   Color ambient_{0.035f, 0.035f, 0.045f, 1};
   Color fogColor_{0.004f, 0.004f, 0.006f, 1};
   FrameStats stats_;

@@ -1,8 +1,9 @@
 // One frame of the window client on a shipped level. The CPU side: what the world renderer
 // gathers (culling, sorting, lamps per box) and the UI mesh (the HUD over the level),
 // without the GL calls. The GPU side (with a display, else skipped): the world drawn at
-// 1280x720 and finished, turning at the level's start, and close up to a wall in the
-// light of a flashlight held at the camera (the player's lamp, as the avatar carries it).
+// 1280x720 and finished, turning at the level's start, and close up to a wall, in the
+// light of a flashlight held at the camera (the player's lamp, as the avatar carries it,
+// with its shadow map; once without, for what the shadows cost).
 // Run: build/bench/client/egress_client_bench (xvfb-run -a for the software renderer)
 #include <benchmark/benchmark.h>
 
@@ -91,13 +92,14 @@ void BM_UiMesh(benchmark::State& state, const char* scene) {
 }
 
 // The player's lamp on the camera, as the avatar's template has it.
-void HoldFlashlight(Camera& camera) {
+void HoldFlashlight(Camera& camera, bool shadows) {
   auto* lamp = camera.gameObject().AddComponent<Light>();
   lamp->type = LightType::Spot;
   lamp->intensity = 2.5f;
   lamp->range = 18;
   lamp->spotAngle = 55;
   lamp->color = Color(1, 0.957f, 0.863f, 1);
+  lamp->shadows = shadows;
 }
 
 // Turns the camera toward the nearest solid thing ahead of it, found by turning until a
@@ -114,7 +116,7 @@ void FaceAWall(App& app, Camera& camera, float within, float distance) {
   }
 }
 
-void BM_WorldDraw(benchmark::State& state, const char* scene, bool closeUp) {
+void BM_WorldDraw(benchmark::State& state, const char* scene, bool closeUp, bool shadows) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     state.SkipWithError("no display (run under xvfb-run -a)");
@@ -133,7 +135,7 @@ void BM_WorldDraw(benchmark::State& state, const char* scene, bool closeUp) {
     return;
   }
   App::Scope scope(*level.app);
-  HoldFlashlight(*level.camera);
+  HoldFlashlight(*level.camera, shadows);
   if (closeUp) FaceAWall(*level.app, *level.camera, 6, 1.2f);
   WorldScene world;
   int frame = 0;
@@ -156,13 +158,16 @@ void BM_WorldDraw(benchmark::State& state, const char* scene, bool closeUp) {
 BENCHMARK_CAPTURE(BM_WorldGather, Level0, "Level0")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_WorldGather, CaveSystem, "CaveSystem")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_UiMesh, Level0, "Level0")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_WorldDraw, Level0, "Level0", false)
+BENCHMARK_CAPTURE(BM_WorldDraw, Level0, "Level0", false, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_WorldDraw, Level0CloseUp, "Level0", true)
+BENCHMARK_CAPTURE(BM_WorldDraw, Level0CloseUp, "Level0", true, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_WorldDraw, CaveSystem, "CaveSystem", false)
+BENCHMARK_CAPTURE(BM_WorldDraw, Level0CloseUpNoShadows, "Level0", true, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_WorldDraw, CaveSystem, "CaveSystem", false, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -14,9 +14,14 @@
 #include "bots/Simulation.h"
 #include "client/BotWatch.h"
 #include "client/PlaySession.h"
+#include "client/WorldRenderer.h"
+#include "client/WorldScene.h"
 #include "platform/engine/App.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/physics/Collider.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Renderer.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
@@ -27,11 +32,16 @@
 namespace egress::client {
 namespace {
 
+constexpr const char* NoDisplay = "no display: run the tests under xvfb-run";
+bool HasDisplay() {
+  const char* display = std::getenv("DISPLAY");
+  return display && *display;
+}
+
 class ClientWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) GTEST_SKIP() << "no display: run the tests under xvfb-run";
+    if (!HasDisplay()) GTEST_SKIP() << NoDisplay;
   }
   // Runs a script to its end in a 1280 x 720 window; the session stays open for looking.
   PlaySession& Play(const std::string& script) {
@@ -193,18 +203,11 @@ TEST_F(ClientWindow, ATapOnADoorOpensIt) {
   EXPECT_LT(open.MeanDifference(closed, hud), 2) << "while the HUD stays as it was";
 }
 
-}  // namespace
-}  // namespace egress::client
-
-namespace egress::client {
-namespace {
-
 // egress sim --watch: a bot in Level0 and one that starts late, at the start menu; the window on
 // the first, then (Tab) on the second, whose screen keeps its own size and is scaled into the
 // window.
 TEST(BotWatchWindow, ShowsOneBotAndTabGoesToTheNext) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) GTEST_SKIP() << "no display: run the tests under xvfb-run";
+  if (!HasDisplay()) GTEST_SKIP() << NoDisplay;
   std::string error;
   // Only the pictures the test takes are drawn: the run stays as fast as without a window.
   std::unique_ptr<BotWatch> watch = BotWatch::Open(WindowOptions{}, error, 0);
@@ -258,6 +261,63 @@ TEST(BotWatchWindow, ShowsOneBotAndTabGoesToTheNext) {
   WritePng(menu, "/tmp/window_w2.png", e);
   EXPECT_TRUE(screensKept) << "the bots' screens keep their size";
   EXPECT_EQ(watch->watched(), 0u) << "Tab after the last bot goes to the first";
+}
+
+// A wall 6 m ahead of the camera, a post halfway and a flashlight held 1.5 m to the right
+// of the eye: the post's shadow falls on the wall where the geometry puts it, and only
+// while the lamp casts shadows.
+TEST(WorldShadows, TheFlashlightsShadowFallsBehindWhatItLights) {
+  if (!HasDisplay()) GTEST_SKIP() << NoDisplay;
+  std::string error;
+  std::unique_ptr<Window> window = Window::Open(WindowOptions{}, error);
+  WorldRenderer renderer;
+  ASSERT_TRUE(window && renderer.Init(error)) << error;
+  egress::testing::TempDir dir;
+  App app(egress::testing::TestOptions(dir));
+  App::Scope scope(app);
+  GameObject* eye = app.CreateObject("MainCamera");
+  eye->set_tag(Camera::MainCameraTag);
+  eye->transform().set_position({0, 1, 0});
+  auto* camera = eye->AddComponent<Camera>();
+  camera->fieldOfView = 60;
+  auto box = [&](Vector3 at, Vector3 size) {
+    GameObject* o = app.CreateObject("Box");
+    o->transform().set_position(at);
+    o->AddComponent<Renderer>()->size = size;
+  };
+  box({0, 1, 6}, {12, 6, 0.2f});
+  box({0, 1, 3}, {0.4f, 0.4f, 0.4f});
+  GameObject* hand = app.CreateObject("Flashlight");
+  hand->transform().set_position({1.5f, 1, 0});
+  auto* lamp = hand->AddComponent<Light>();
+  lamp->type = LightType::Spot;
+  lamp->spotAngle = 90;
+  lamp->range = 20;
+  lamp->intensity = 3;
+  const Vector2 size = window->DrawableSize();
+  auto draw = [&](bool shadows) {
+    lamp->shadows = shadows;
+    WorldScene scene;
+    scene.Gather(app, camera, size.x / size.y, 0);
+    renderer.Draw(scene);
+    Picture p = ReadFrame(static_cast<int>(size.x), static_cast<int>(size.y));
+    window->Swap();
+    return std::make_pair(p, scene.viewProjection());
+  };
+  const auto [lit, view] = draw(false);
+  const auto [shaded, unused] = draw(true);
+  // On the wall's face (z 5.9): behind the post as the lamp sees it, and as far to the
+  // other side of the lamp's axis.
+  auto at = [&, &view = view](Vector3 p) {
+    const Vector3 ndc = Project(view, p);
+    const Vector2 px{(ndc.x + 1) * 0.5f * size.x, (ndc.y + 1) * 0.5f * size.y};
+    return ui::Rect{{px.x - 4, px.y - 4}, {8, 8}};
+  };
+  const ui::Rect shadow = at({1.5f + (0 - 1.5f) * 5.9f / 3, 1, 5.9f});
+  const ui::Rect clear = at({1.5f + 1.5f * 5.9f / 3, 1, 5.9f});
+  EXPECT_GT(lit.MeanLuma(shadow), 20) << "the lamp lights the wall there";
+  EXPECT_LT(shaded.MeanLuma(shadow), lit.MeanLuma(shadow) * 0.5f) << "the post's shadow";
+  EXPECT_NEAR(shaded.MeanLuma(clear), lit.MeanLuma(clear), 2) << "the rest stays lit";
 }
 
 }  // namespace

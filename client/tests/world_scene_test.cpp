@@ -129,6 +129,38 @@ TEST_F(WorldGather, SpotLightsKeepTheirConeAndOutlinesGrowTheBox) {
   EXPECT_EQ(scene.outlines()[0].color[1], 0.84f);
 }
 
+TEST_F(WorldGather, TheNearestSpotLightThatCastsShadowsGetsTheShadowMap) {
+  Box("wall", {0, 0, 8});
+  Lamp({0, 0, 1}, 10);  // a point light: no shadow map
+  Light* plain = Lamp({0, 0, 0.5f}, 10, LightType::Spot);
+  Gather();
+  EXPECT_EQ(scene.shadowLight(), -1) << "no lamp casts shadows";
+  plain->shadows = true;
+  Light* far = Lamp({1, 0, 3}, 10, LightType::Spot);
+  far->shadows = true;
+  Gather();
+  ASSERT_GE(scene.shadowLight(), 0);
+  const LightInstance& chosen = scene.lights()[static_cast<size_t>(scene.shadowLight())];
+  EXPECT_EQ(chosen.position, Vector3(0, 0, 0.5f)) << "the nearest of the two";
+  // The lamp's view: its axis in the middle, nearer things at smaller depths, the edge of
+  // its 30 degree cone inside, a point 40 degrees off the axis outside.
+  const Mat4& m = scene.shadowViewProjection();
+  const Vector3 ahead = Project(m, {0, 0, 4.5f}), further = Project(m, {0, 0, 8.5f});
+  EXPECT_NEAR(ahead.x, 0, 1e-5f);
+  EXPECT_NEAR(ahead.y, 0, 1e-5f);
+  EXPECT_LT(ahead.z, further.z);
+  EXPECT_LT(further.z, 1.0f) << "within the lamp's range";
+  const float edge = std::tan(15 * 3.14159265f / 180) * 4,
+              off = std::tan(40 * 3.14159265f / 180) * 4;
+  for (Vector3 p : {Vector3{edge, 0, 4.5f}, Vector3{-edge, 0, 4.5f}, Vector3{0, edge, 4.5f}}) {
+    const Vector3 q = Project(m, p);
+    EXPECT_LT(std::max(std::abs(q.x), std::abs(q.y)), 1.0f) << p.x << " " << p.y;
+  }
+  const Vector3 outside = Project(m, {off, 0, 4.5f});
+  EXPECT_GT(std::abs(outside.x), 1.0f);
+  EXPECT_GT(Project(m, {0, 0, 11}).z, 1.0f) << "beyond its range";
+}
+
 TEST_F(WorldGather, NoCameraDrawsNothing) {
   Box("box", {0, 0, 5});
   scene.Gather(*app, nullptr, 2, 0);
