@@ -10,6 +10,8 @@ drops (the server's sockets, and the clients'), the server's memory per client (
   bench/room/capacity.py --build build --steps 1000,2000,3000 --rate 10
   bench/room/capacity.py --build build --steps 4000 --rate 0          # idle clients
   bench/room/capacity.py --build build --steps 2000 --threads 4       # egress only
+  bench/room/capacity.py --steps 8000,16000 --threads 4 --processes 8 --modes egress \
+      --server-cpus 0-3 --client-cpus 4-11                             # pinned
 
 The machine is shared: keep steps short (the defaults take about 12 s a step).
 """
@@ -91,6 +93,8 @@ def start_server(args, mode, port):
         cmd += ["--threads", str(args.threads)]
         if args.server_log:
             cmd += ["--log-events", "--status-interval", "1"]
+    if args.server_cpus:
+        cmd = ["taskset", "-c", args.server_cpus] + cmd
     if not args.server_log or mode == "raw":
         proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True)
         line = proc.stdout.readline()
@@ -138,6 +142,8 @@ def run_step(args, mode, clients):
                    "--batch", str(BATCH), "--batch-every", f"{BATCH * procs / args.intake:.4f}"]
             if mode == "raw":
                 cmd.append("--raw")
+            if args.client_cpus:
+                cmd = ["taskset", "-c", args.client_cpus] + cmd
             loaders.append(subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True))
             room += (n + 3) // 4
         for p in loaders:
@@ -199,6 +205,8 @@ def main():
                         help="new links a second, over all client processes")
     parser.add_argument("--threads", type=int, default=1, help="egress-server --threads")
     parser.add_argument("--modes", default="raw,egress")
+    parser.add_argument("--server-cpus", help="taskset -c list for the server, e.g. 0-3")
+    parser.add_argument("--client-cpus", help="taskset -c list for the client processes")
     parser.add_argument("--server-log", help="egress-server's event log and status lines, "
                         "appended to this file")
     args = parser.parse_args()

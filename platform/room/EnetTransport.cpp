@@ -246,6 +246,16 @@ bool EnetTransport::Send(LinkId link, Channel channel, std::span<const uint8_t> 
   return true;
 }
 
+// A disconnect from the peer is taken in with the datagrams of a service call, before its
+// event is polled: the peer is then no longer connected, and takes nothing more.
+bool EnetTransport::Ended(LinkId link) const {
+  auto it = peers_.find(link);
+  if (it == peers_.end()) return true;
+  ENetPeerState state = it->second->state;
+  return state == ENET_PEER_STATE_ZOMBIE || state == ENET_PEER_STATE_DISCONNECTED ||
+         state == ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT;
+}
+
 void EnetTransport::Close(LinkId link) {
   auto it = peers_.find(link);
   if (it == peers_.end() || closing_.count(link)) return;

@@ -43,6 +43,7 @@ class EnetTransport : public ClientTransport {
   std::optional<TransportEvent> Poll() override;
   void Flush() override;
   void SetTimeout(LinkId link, uint32_t ms) override;
+  bool Ended(LinkId link) const override;
   LinkId Connect(const std::string& address) override;
 
   // Waits up to `ms` for traffic; what arrives is returned by the next Poll.

@@ -53,6 +53,9 @@ class Transport {
   // gives it up (a frozen peer acknowledges nothing). A transport without a time-out of its
   // own ignores it.
   virtual void SetTimeout(LinkId /*link*/, uint32_t /*ms*/) {}
+  // True when the peer has ended the link (or it is gone) and its Disconnected event is on
+  // its way: a message to it is refused for that, not for anything the server did.
+  virtual bool Ended(LinkId /*link*/) const { return false; }
   // The peer's address as "host:port"; empty when the transport cannot tell.
   virtual std::string AddressOf(LinkId) const { return {}; }
   virtual TransportRefusals Refusals() const { return {}; }

@@ -328,7 +328,8 @@ void RoomServer::DropFailedSends(double now) {
     auto failed = std::move(failedSends_);
     failedSends_.clear();
     for (auto [link, bytes] : failed) {
-      if (!connections_.count(link)) continue;
+      // A peer that has gone is settled by its own Disconnected event, without blame.
+      if (!connections_.count(link) || transport_.Ended(link)) continue;
       Bound("sendFailed", "link " + std::to_string(link) + ": the transport refused a message of " +
                               std::to_string(bytes) + " bytes");
       Disconnect(link, DisconnectCause::LimitExceeded,

@@ -459,6 +459,34 @@ TEST_F(Integration, HandshakeFloodLeavesRoomForNewPlayers) {
   EXPECT_TRUE(p.client.IsConnected());
 }
 
+// A client process with several links that quits ends them all at once: the server hears
+// each one go, and blames none of them for the messages it could no longer send them.
+TEST_F(Integration, LinksThatEndTogetherAreNotBlamed) {
+  std::string output = ::testing::TempDir() + "egress-server-together.txt";
+  Start({"--threads", "1", "--log-events", "--status-interval", "0.2"}, output);
+  for (int i = 0; i < 4; ++i)
+    Join("p" + std::to_string(i), "Q");
+  ASSERT_TRUE(PumpUntil([&] { return peers[0]->heard.Has("entered 4"); }));
+  peers.clear();  // each transport ends its link at once as it goes
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  std::string text;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        text = ReadFile(output);
+        return count(text, "went away from Q") == 4 &&
+               text.find("room Q removed") != std::string::npos;
+      },
+      5))
+      << text;
+  EXPECT_EQ(text.find("LimitExceeded"), std::string::npos) << text;
+  EXPECT_EQ(text.find("sendFailed"), std::string::npos) << text;
+}
+
 // Rooms over threads: each thread has its own port, and matchmaking on any thread sees
 // every thread's rooms. Twelve players fill three rooms, each made on the least loaded
 // thread; a join by name reaches the thread that holds the room; the status line counts
