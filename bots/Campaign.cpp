@@ -77,7 +77,7 @@ void CampaignWatch::Enter(double now, size_t bot, App& device, const BotBrain& b
     seat.row = -1;
     return;
   }
-  const size_t next = static_cast<size_t>(seat.row + 1);
+  const size_t next = static_cast<size_t>(seat.row) + 1;
   // Played as many as asked, or (when not asked) back at the level it began with.
   const bool enough = levelsToPlay_ > 0
                           ? next >= static_cast<size_t>(levelsToPlay_)

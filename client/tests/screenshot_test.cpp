@@ -13,9 +13,9 @@ Picture Small() {
   p.width = 4;
   p.height = 2;
   p.rgb.assign(4 * 2 * 3, 0);
-  for (int x = 0; x < 4; ++x)
-    for (int c = 0; c < 3; ++c)
-      p.rgb[static_cast<size_t>((4 + x) * 3 + c)] = x == 3 ? 255 : 100;
+  for (size_t x = 0; x < 4; ++x)
+    for (size_t c = 0; c < 3; ++c)
+      p.rgb[(4 + x) * 3 + c] = x == 3 ? 255 : 100;
   return p;
 }
 
