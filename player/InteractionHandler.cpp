@@ -15,6 +15,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Text.h"
+#include "player/FlashLightManager.h"
 #include "player/InGameMenuHandler.h"
 #include "player/InventoryManager.h"
 #include "player/SyncPlayer.h"
@@ -347,6 +348,11 @@ void InteractionHandler::TakeBattery(PickUpItem& battery) {
   PlayPickUpSound();
   battery.DeSpawn();
   Note("You picked up " + Yellowed("Battery"));
+  // A lamp whose battery had run out lights up again (the drain ended at 0).
+  if (auto* lamp = GetComponentInChildren<FlashLightManager>()) {
+    lamp->AddBatteryLife();
+    lamp->UpdateBatteryLifeProcess();
+  }
 }
 
 // One weapon, one taker: of two players who tap it at the same moment, the one whose claim

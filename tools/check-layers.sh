@@ -28,7 +28,7 @@ platform/ui                      platform/tween
 platform/input                   platform/ui
 platform/physics                 platform/engine
 platform/nav                     platform/physics
-platform/character               platform/physics platform/input
+platform/character               platform/physics platform/input platform/anim
 platform/audio                   platform/engine
 platform/anim                    platform/engine
 platform/pool                    platform/engine

@@ -6,6 +6,7 @@
 #include "platform/character/Health.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/input/KeyToggle.h"
 #include "platform/physics/Collider.h"
 #include "platform/room/NetworkView.h"
 #include "platform/room/RoomService.h"
@@ -91,6 +92,9 @@ void AvatarNetworkLink::Start() {
     bool local = o.CompareTag(LocalPlayerZoneTags[0]) || o.CompareTag(LocalPlayerZoneTags[1]);
     if (zone->isTrigger() && local) zone->set_enabled(false);
   }
+  // This device's keys switch its own player's things only (the lamp).
+  for (auto* toggle : gameObject().GetComponentsInChildren<input::KeyToggle>(true))
+    toggle->set_enabled(false);
 }
 
 void AvatarNetworkLink::SendSample(const character::TransformSample& sample) {

@@ -37,8 +37,8 @@ class AvatarNetworkLink : public Component,
 
  protected:
   void Awake() override;
-  // Another player's copy follows the stream; its own locomotion would fight it, and its
-  // local-player zones stay off.
+  // Another player's copy follows the stream; its own locomotion would fight it, its
+  // local-player zones stay off, and this device's keys switch nothing on it.
   void Start() override;
 
  private:

@@ -59,6 +59,7 @@ def poolrooms():
     rooms = rooms_of(lv)
     for zone in scatter(lv, "StaminaZone", 4, rooms_of(lv, "hall", "changing"), half=1.1):
         zone.comp("BoxCollider", isTrigger=True, size=[2, 2, 2], center=[0, 1, 0])
+        zone.comp("IncreaseStamina")
     everyday_marks(lv, rooms, stones=8, coins=12, enemies=leveltable.enemies("Poolrooms"))
     return lv.scene()
 

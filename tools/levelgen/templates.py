@@ -89,6 +89,10 @@ def hud():
     pause(c, ui.button(c, "PauseButton", "II", ((0, 1), (0, 1)), (90, -90), (110, 110)),
           inv)
     weapons.controls(c)
+    # The lamp's switch: a touch key that presses the avatar's key L.
+    light = ui.button(c, "FlashLightButton", "Light", right, (-170, 470), (180, 90))
+    light.components = [k for k in light.components if k["type"] != "Button"]
+    light.comp("TouchKeyButton", key=FLASHLIGHT_KEY)
     ui.panel(c, "Crosshair", ((0.5, 0.5), (0.5, 0.5)), size=(16, 16), color="#FFFFFFC0",
              sprite="crosshair")
     return root
@@ -158,7 +162,9 @@ def avatar(name, clothes, hair=None):
     root.comp("NetworkView")
     root.comp("NetworkedTransform", sendRate=10, interpolationDelay=0.2)
     root.comp("AvatarNetworkLink")
-    # The body's clips as data: their markers come on the game clock, window or not.
+    # The body's clips as data: their markers come on the game clock, window or not. The
+    # walk plays while the body goes over the ground, on every copy.
+    root.comp("LocomotionAnimator", parameter="Forward", fullSpeed=4.5, dampTime=0.1)
     root.comp("Animator", parameters=[
         {"name": "Forward", "type": "Float"}, {"name": "Hurt", "type": "Trigger"},
         {"name": "Throw", "type": "Trigger"}], clips=[
@@ -182,6 +188,7 @@ def avatar(name, clothes, hair=None):
     # The lamp is on when the avatar arrives: the levels are dark.
     flash.comp("Light", enabled=True, lightType="Spot", intensity=2.5, color="#FFF4DC",
                range=18, spotAngle=55, shadows=True)
+    flashlight_switch(root, flash)
     # The zones that travel with the player: junk appears inside the scanner's reach, and
     # things within the outliner's reach light up.
     scanner = root.child("ScannerZone", position=(0, 0.9, 0), tag="Scanner", layer="Ignore Raycast")
@@ -197,9 +204,30 @@ def avatar(name, clothes, hair=None):
     ui.text(tag, "NameText", "player", ui.FULL, size=(0, 0), font_size=30)
     root.child("Breath", position=(0, 1.6, 0)).comp("AudioSource", clip="Breath", volume=0.7)
     root.comp("InGameMenuHandler", nameDisplayText="NameTag/NameText", breath="Breath")
-    root.child("Footsteps", position=(0, 0.05, 0)).comp("AudioSource", spatialBlend=1,
-                                                        maxDistance=25)
+    steps = root.child("Footsteps", position=(0, 0.05, 0))
+    steps.comp("AudioSource", spatialBlend=1, maxDistance=25)
+    # On the animated object: the walk's "FootStep" markers reach it.
+    root.comp("FootstepHandler", audioSrc=steps.at(), volume=1.0, waterVolume=0.6,
+              m_FootstepSounds=FOOTSTEPS, m_waterFootstepSounds=WATER_STEPS)
     return root
+
+
+FOOTSTEPS = ["Footstep1", "Footstep2", "Footstep3"]
+WATER_STEPS = ["WaterStep1", "WaterStep2"]
+FLASHLIGHT_KEY = "L"  # the keyboard's letter and the display's touch key
+
+
+def flashlight_switch(root, lamp):
+    """The lamp's battery and its switch: the key L (or the display's light button) turns
+    the lamp on and off and starts or stops the drain; the lamp starts on, with one battery."""
+    switch = root.child("FlashlightSwitch")
+    switch.comp("AudioSource", spatialBlend=1, maxDistance=10)
+    switch.comp("FlashLightManager", batteryLife=100, light=lamp.at(), onSound="SwitchClick",
+                offSound="SwitchClick")
+    switch.comp("KeyToggle", key=FLASHLIGHT_KEY, isOn=True, raiseOnStart=True, onValueChanged=[
+        {"target": lamp.at(), "method": "GameObject.SetActive"},
+        call(switch, "FlashLightManager.ToggleFlashLight"),
+        call(switch, "FlashLightManager.UpdateBatteryLifeProcess")])
 
 
 def templates():
