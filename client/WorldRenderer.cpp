@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstddef>
 
 namespace egress::client {
@@ -21,9 +22,11 @@ uniform mat4 uViewProjection;
 uniform mat4 uShadowViewProjection;
 out vec3 vWorld;
 out vec4 vShadow;
-out vec3 vNormal;
-out vec4 vColor;
-out vec3 vEmission;
+// A face is flat and a box has one material: these stay as the first vertex gives them,
+// which spares the software rasteriser their interpolation.
+flat out vec3 vNormal;
+flat out vec4 vColor;
+flat out vec3 vEmission;
 flat out ivec4 vLights;
 void main() {
   vLights = ivec4(aLights);
@@ -41,61 +44,84 @@ void main() {
 }
 )";
 
-const char* FragmentShader = R"(#version 330 core
+// Every pixel of the screen runs this on the CPU under a software renderer, which works
+// through both sides of every branch a pixel may take: so the shadow map is read once a
+// pixel and only by the build with SHADOWS (drawn for the boxes its lamp reaches), the
+// lamps' constants are prepared on the CPU (1 / range squared, 1 / the cone's soft
+// width), and the distance comes from one inverse square root.
+const char* FragmentShader = R"(
 const int MaxLights = 16;
 in vec3 vWorld;
-in vec4 vShadow;
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vEmission;
+flat in vec3 vNormal;
+flat in vec4 vColor;
+flat in vec3 vEmission;
 flat in ivec4 vLights;  // the lamps of this box, -1 for none
 uniform vec3 uEye;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform vec4 uLightPosition[MaxLights];   // xyz, range
+uniform float uFogScale;                  // -density^2 / ln 2: the fog is exp2(d^2 * it)
+uniform vec4 uLightPosition[MaxLights];   // xyz, 1 / range^2
 uniform vec4 uLightColor[MaxLights];      // rgb times intensity
 uniform vec4 uLightDirection[MaxLights];  // xyz, cos of the cone's edge (< -1: point)
-uniform float uLightInner[MaxLights];     // cos of the cone's full-strength part
-uniform bool uFlat;                       // outlines: the colour as it is
-uniform int uShadowLight;                 // the lamp of the shadow map, -1 for none
-uniform sampler2DShadow uShadowMap;
+uniform float uLightSoftness[MaxLights];  // 1 / (cos of the full-strength part - edge)
 out vec4 fragColor;
+#ifdef SHADOWS
+in vec4 vShadow;
+uniform int uShadowLight;  // the lamp of the shadow map
+uniform sampler2DShadow uShadowMap;
 // How much of the shadow map's lamp reaches this pixel (the comparison is filtered
-// between the four nearest texels).
+// between the four nearest texels; the map has one level, so none is chosen).
 float Lit() {
   if (vShadow.w <= 0.0) return 1.0;
   vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
   if (p.z >= 1.0 || any(lessThan(p.xy, vec2(0.0))) || any(greaterThan(p.xy, vec2(1.0))))
     return 1.0;
-  return texture(uShadowMap, p);
+  return textureLod(uShadowMap, p, 0.0);
 }
+#endif
 void main() {
-  if (uFlat) { fragColor = vec4(vColor.rgb, 1.0); return; }
-  vec3 n = normalize(vNormal);
+#ifdef SHADOWS
+  float shade = Lit();
+#endif
   vec3 light = uAmbient;
   for (int k = 0; k < 4; ++k) {
     int i = vLights[k];
     if (i < 0) break;
     vec3 toLight = uLightPosition[i].xyz - vWorld;
-    float d = length(toLight);
-    float x = d / uLightPosition[i].w;
-    if (x >= 1.0) continue;
-    vec3 l = toLight / max(d, 1e-4);
-    float falloff = (1.0 - x * x) * (1.0 - x * x) / (1.0 + 25.0 * x * x);
-    float cone = 1.0;
-    if (uLightDirection[i].w > -1.5)
-      cone = smoothstep(uLightDirection[i].w, uLightInner[i], dot(-l, uLightDirection[i].xyz));
-    float lit = max(dot(n, l), 0.0) * falloff * cone;
-    if (i == uShadowLight && lit > 0.0) lit *= Lit();
+    float d2 = dot(toLight, toLight);
+    float x2 = d2 * uLightPosition[i].w;
+    float facing = dot(vNormal, toLight);
+    if (x2 >= 1.0 || facing <= 0.0) continue;
+    float inverse = inversesqrt(max(d2, 1e-8));
+    float fade = 1.0 - x2;
+    float lit = facing * inverse * fade * fade / (1.0 + 25.0 * x2);
+    if (uLightDirection[i].w > -1.5) {
+      float t = clamp((-dot(toLight, uLightDirection[i].xyz) * inverse - uLightDirection[i].w) *
+                      uLightSoftness[i], 0.0, 1.0);
+      lit *= t * t * (3.0 - 2.0 * t);
+    }
+#ifdef SHADOWS
+    if (i == uShadowLight) lit *= shade;
+#endif
     light += uLightColor[i].rgb * lit;
   }
-  // Bright lamps close by roll off instead of clipping to white.
-  vec3 colour = 1.0 - exp(-(vColor.rgb * light + vEmission) * 1.4);
+  // Bright lamps close by roll off instead of clipping to white: 1 - e^(-1.4 x).
+  vec3 colour = 1.0 - exp2((vColor.rgb * light + vEmission) * -2.0197731);
   vec3 eyeTo = vWorld - uEye;
-  float fog = exp(-dot(eyeTo, eyeTo) * uFogDensity * uFogDensity);
+  float fog = exp2(dot(eyeTo, eyeTo) * uFogScale);
   fragColor = vec4(mix(uFogColor, colour, fog), vColor.a);
 }
+)";
+
+std::string LitFragmentShader(bool shadows) {
+  return std::string("#version 330 core\n") + (shadows ? "#define SHADOWS\n" : "") + FragmentShader;
+}
+
+// Outlines: the colour as it is.
+const char* FlatFragmentShader = R"(#version 330 core
+flat in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor.rgb, 1.0); }
 )";
 
 // The shadow map keeps depth only.
@@ -144,7 +170,9 @@ WorldRenderer::~WorldRenderer() {
 }
 
 bool WorldRenderer::Init(std::string& error) {
-  if (!lit_.Build(VertexShader, FragmentShader, error) ||
+  if (!lit_.Build(VertexShader, LitFragmentShader(false).c_str(), error) ||
+      !litShadowed_.Build(VertexShader, LitFragmentShader(true).c_str(), error) ||
+      !flat_.Build(VertexShader, FlatFragmentShader, error) ||
       !depth_.Build(VertexShader, DepthFragmentShader, error))
     return false;
   if (!InitShadowMap(error)) return false;
@@ -219,25 +247,43 @@ void WorldRenderer::DrawShadowMap(const WorldScene& scene) {
   glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
 }
 
-void WorldRenderer::SetLights(const WorldScene& scene) {
+// What both builds of the lit program read in a frame: the view, the dark, the lamps and
+// the shadow map.
+void WorldRenderer::SetFrame(const GlProgram& program, const WorldScene& scene) {
+  program.Use();
+  glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE,
+                     scene.viewProjection().data());
+  const Vector3 eye = scene.eye();
+  glUniform3f(program.Uniform("uEye"), eye.x, eye.y, eye.z);
+  const Color a = scene.ambient(), fog = scene.fogColor();
+  glUniform3f(program.Uniform("uAmbient"), a.r, a.g, a.b);
+  glUniform3f(program.Uniform("uFogColor"), fog.r, fog.g, fog.b);
+  constexpr float Log2e = 1.44269504f;
+  glUniform1f(program.Uniform("uFogScale"),
+              -WorldScene::FogDensity * WorldScene::FogDensity * Log2e);
+  glUniform1i(program.Uniform("uShadowLight"), scene.shadowLight());
+  glUniformMatrix4fv(program.Uniform("uShadowViewProjection"), 1, GL_FALSE,
+                     scene.shadowViewProjection().data());
+  glUniform1i(program.Uniform("uShadowMap"), 1);
   float position[WorldScene::MaxLights * 4] = {}, colour[WorldScene::MaxLights * 4] = {};
-  float direction[WorldScene::MaxLights * 4] = {}, inner[WorldScene::MaxLights] = {};
+  float direction[WorldScene::MaxLights * 4] = {}, softness[WorldScene::MaxLights] = {};
   const auto& lights = scene.lights();
   for (size_t i = 0; i < lights.size(); ++i) {
     const LightInstance& l = lights[i];
-    const float p[4] = {l.position.x, l.position.y, l.position.z, l.range};
+    const float reach = std::max(l.range, 1e-3f);
+    const float p[4] = {l.position.x, l.position.y, l.position.z, 1 / (reach * reach)};
     const float c[4] = {l.color.r, l.color.g, l.color.b, 1};
     const float d[4] = {l.direction.x, l.direction.y, l.direction.z, l.cosOuter};
     std::copy(p, p + 4, position + i * 4);
     std::copy(c, c + 4, colour + i * 4);
     std::copy(d, d + 4, direction + i * 4);
-    inner[i] = l.cosInner;
+    softness[i] = 1 / std::max(1e-4f, l.cosInner - l.cosOuter);
   }
   const auto n = static_cast<GLsizei>(WorldScene::MaxLights);
-  glUniform4fv(lit_.Uniform("uLightPosition"), n, position);
-  glUniform4fv(lit_.Uniform("uLightColor"), n, colour);
-  glUniform4fv(lit_.Uniform("uLightDirection"), n, direction);
-  glUniform1fv(lit_.Uniform("uLightInner"), n, inner);
+  glUniform4fv(program.Uniform("uLightPosition"), n, position);
+  glUniform4fv(program.Uniform("uLightColor"), n, colour);
+  glUniform4fv(program.Uniform("uLightDirection"), n, direction);
+  glUniform1fv(program.Uniform("uLightSoftness"), n, softness);
 }
 
 void WorldRenderer::DrawBoxes(const std::vector<BoxInstance>& boxes) {
@@ -250,6 +296,19 @@ void WorldRenderer::DrawBoxes(const std::vector<BoxInstance>& boxes) {
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), boxes.data());
   glDrawArraysInstanced(GL_TRIANGLES, 0, 36, static_cast<GLsizei>(boxes.size()));
+}
+
+// The opaque boxes the shadow map's lamp lights, apart from the others (each part keeps
+// its nearest-first order).
+void WorldRenderer::SplitByShadow(const WorldScene& scene) {
+  shadowed_.clear();
+  unshadowed_.clear();
+  const auto lamp = static_cast<float>(scene.shadowLight());
+  for (const BoxInstance& box : scene.opaque()) {
+    const bool reached =
+        std::find(box.lights, box.lights + LightsPerBox, lamp) != box.lights + LightsPerBox;
+    (reached ? shadowed_ : unshadowed_).push_back(box);
+  }
 }
 
 void WorldRenderer::Draw(const WorldScene& scene) {
@@ -265,32 +324,28 @@ void WorldRenderer::Draw(const WorldScene& scene) {
   glCullFace(GL_BACK);
   // The world's frame is left-handed: seen through the view, outward faces turn clockwise.
   glFrontFace(GL_CW);
-  lit_.Use();
-  glUniformMatrix4fv(lit_.Uniform("uViewProjection"), 1, GL_FALSE, scene.viewProjection().data());
-  const Vector3 eye = scene.eye();
-  glUniform3f(lit_.Uniform("uEye"), eye.x, eye.y, eye.z);
-  const Color a = scene.ambient();
-  glUniform3f(lit_.Uniform("uAmbient"), a.r, a.g, a.b);
-  glUniform3f(lit_.Uniform("uFogColor"), fog.r, fog.g, fog.b);
-  glUniform1f(lit_.Uniform("uFogDensity"), WorldScene::FogDensity);
-  glUniform1i(lit_.Uniform("uFlat"), 0);
-  glUniform1i(lit_.Uniform("uShadowLight"), shadows ? scene.shadowLight() : -1);
-  glUniformMatrix4fv(lit_.Uniform("uShadowViewProjection"), 1, GL_FALSE,
-                     scene.shadowViewProjection().data());
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowMap_);
-  glUniform1i(lit_.Uniform("uShadowMap"), 1);
   glActiveTexture(GL_TEXTURE0);
-  SetLights(scene);
   glBindVertexArray(vao_);
   glDisable(GL_BLEND);
-  DrawBoxes(scene.opaque());
+  if (shadows) {
+    SplitByShadow(scene);
+    SetFrame(litShadowed_, scene);
+    DrawBoxes(shadowed_);
+    SetFrame(lit_, scene);
+    DrawBoxes(unshadowed_);
+  } else {
+    SetFrame(lit_, scene);
+    DrawBoxes(scene.opaque());
+  }
   // Outlines: the back faces of grown boxes show as a rim around the front ones.
-  glUniform1i(lit_.Uniform("uFlat"), 1);
+  flat_.Use();
+  glUniformMatrix4fv(flat_.Uniform("uViewProjection"), 1, GL_FALSE, scene.viewProjection().data());
   glCullFace(GL_FRONT);
   DrawBoxes(scene.outlines());
   glCullFace(GL_BACK);
-  glUniform1i(lit_.Uniform("uFlat"), 0);
+  (shadows ? litShadowed_ : lit_).Use();
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);

@@ -3,13 +3,17 @@
 // without the GL calls. The GPU side (with a display, else skipped): the world drawn at
 // 1280x720 and finished, turning at the level's start, and close up to a wall, in the
 // light of a flashlight held at the camera (the player's lamp, as the avatar carries it,
-// with its shadow map; once without, for what the shadows cost).
+// with its shadow map; once without, for what the shadows cost). allThreadsMs is the CPU
+// time of a frame summed over every thread (the software renderer's too): on a shared
+// machine it moves far less with the load than the frame rate does.
 // Run: build/bench/client/egress_client_bench (xvfb-run -a for the software renderer)
 #include <benchmark/benchmark.h>
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 
 #include "client/Font.h"
@@ -116,6 +120,14 @@ void FaceAWall(App& app, Camera& camera, float within, float distance) {
   }
 }
 
+// The CPU time of every thread of the process so far, the software renderer's included, in
+// milliseconds: what a frame costs the machine, whatever else runs on it.
+double ProcessMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void BM_WorldDraw(benchmark::State& state, const char* scene, bool closeUp, bool shadows) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
@@ -139,6 +151,7 @@ void BM_WorldDraw(benchmark::State& state, const char* scene, bool closeUp, bool
   if (closeUp) FaceAWall(*level.app, *level.camera, 6, 1.2f);
   WorldScene world;
   int frame = 0;
+  const double begin = ProcessMilliseconds();
   for (auto _ : state) {
     if (!closeUp) Turn(*level.camera, frame);
     ++frame;
@@ -150,6 +163,7 @@ void BM_WorldDraw(benchmark::State& state, const char* scene, bool closeUp, bool
   }
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frame), benchmark::Counter::kIsRate);
+  state.counters["allThreadsMs"] = (ProcessMilliseconds() - begin) / std::max(1, frame);
   state.counters["drawn"] = world.stats().drawn;
   state.counters["lights"] = world.stats().lightsUsed;
   state.SetLabel(window->RendererName());
