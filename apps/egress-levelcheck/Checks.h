@@ -56,5 +56,6 @@ void CheckDoors(CheckState& state);
 void CheckExits(CheckState& state);
 void CheckPaths(CheckState& state);
 void CheckHideSpots(CheckState& state);
+void CheckMachines(CheckState& state);
 
 }  // namespace egress::levelcheck

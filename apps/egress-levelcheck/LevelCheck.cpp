@@ -71,6 +71,7 @@ LevelReport CheckLevel(App& app, const std::string& scene) {
   CheckExits(state);
   CheckPaths(state);
   CheckHideSpots(state);
+  CheckMachines(state);
   return report;
 }
 

@@ -34,7 +34,9 @@ struct LevelReport {
 //   - from every spawn area and from the waiting area (through its door) the nav mesh leads
 //     to every exit entry (or the level's end object) and every way point;
 //   - every material named by a renderer is in the material table; scene views have
-//     distinct ids.
+//     distinct ids;
+//   - every switch's clickSound is a clip of the sound table and every junk spawner's
+//     spawnObj a template.
 // A scene that is not in the device's build list is added to it.
 LevelReport CheckLevel(App& app, const std::string& scene);
 // The same for a scene file, wherever it lives: that file is loaded under its own name,

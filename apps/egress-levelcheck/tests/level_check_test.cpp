@@ -60,8 +60,24 @@ std::vector<std::string> Check(const json& doc) {
   dir.Write("levels/Level0.json", doc.dump());
   // The small level stands for the game's Level0, whose rules the game's table holds.
   dir.Write("levels/levels.json", egress::testing::SourceFile("levels/levels.json"));
+  // The game's sound table and the junk template, for the machines that name them.
+  dir.Write("levels/audio.json", egress::testing::SourceFile("levels/audio.json"));
+  dir.Write("levels/templates/JunkStone.json",
+            egress::testing::SourceFile("levels/templates/JunkStone.json"));
   App app(egress::testing::TestOptions(dir));
   return CheckLevel(app, "Level0").problems;
+}
+
+// A push button that clicks `clip`, and a junk spawner of `junk`.
+void AddMachines(json& doc, const std::string& clip, const std::string& junk) {
+  doc["objects"].push_back({{"name", "Button_1"},
+                            {"tag", "Interactable"},
+                            {"components",
+                             {{{"type", "PickUpItem"}, {"item", "Button"}},
+                              {{"type", "ButtonClick"}, {"clickSound", clip}}}}});
+  doc["objects"].push_back({{"name", "JunkSpawner_1"},
+                            {"layer", "Ignore Raycast"},
+                            {"components", {{{"type", "JunkSpawner"}, {"spawnObj", junk}}}}});
 }
 
 TEST(LevelCheck, TheGoodLevelPasses) {
@@ -80,6 +96,12 @@ TEST(LevelCheck, KeyTagsOnFlagKindsPass) {
                                {{{"type", "NetworkView"}, {"viewId", 9}},
                                 {{"type", "PickUpItem"}, {"item", "RedKey"}},
                                 {{"type", "KeyType"}, {"key", "RedKey"}}}}});
+  EXPECT_THAT(Check(level), ::testing::IsEmpty());
+}
+
+TEST(LevelCheck, MachinesNamingWhatTheGameHasPass) {
+  json level = GoodLevel();
+  AddMachines(level, "SwitchClick", "JunkStone");
   EXPECT_THAT(Check(level), ::testing::IsEmpty());
 }
 
@@ -209,6 +231,14 @@ TEST(LevelCheck, EachFaultIsFound) {
       {"a hiding spot without its handler",
        [](json& d) { At(d, "Hide/Locker_1")["components"].erase(1); },
        "Hide/Locker_1: is tagged Hide but has no HideHandler"},
+      {"a button clicking a sound the table lacks",
+       [](json& d) { AddMachines(d, "SwitchClonk", "JunkStone"); },
+       "Button_1: clickSound 'SwitchClonk' is not a clip of the sound table"},
+      {"a junk spawner of a template that is gone",
+       [](json& d) { AddMachines(d, "SwitchClick", "JunkRock"); },
+       "JunkSpawner_1: spawnObj 'JunkRock' is not a template"},
+      {"a junk spawner of nothing", [](json& d) { AddMachines(d, "SwitchClick", ""); },
+       "JunkSpawner_1: spawnObj names no template"},
   };
   for (const Fault& fault : faults) {
     json level = GoodLevel();
