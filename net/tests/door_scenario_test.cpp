@@ -333,7 +333,7 @@ TEST(ShippedDoors, ALockedDoorBlocksTheNavPathAndAnUnlockedOneDoesNot) {
   game.RunFor(0.2);
   ASSERT_GT(nav.GateCount(), 0);
   Vector3 start = d.app->Find("Areas/SpawnArea_1")->transform().position();
-  Vector3 fuse = d.app->Find("Marks/Fuse")->transform().position();
+  Vector3 fuse = d.app->Find("Marks/Fuse_1")->transform().position();
   auto reaches = [&] {
     nav::NavMeshPath path;
     nav.CalculatePath({start.x, 0, start.z}, {fuse.x, 0, fuse.z}, path);

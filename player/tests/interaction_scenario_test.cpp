@@ -238,6 +238,46 @@ TEST_F(Interaction, TheLastFlagOfTheWayOutIsAnnouncedToAll) {
   }
 }
 
+// The fuse box's main switch comes up with its fourth slot; whoever throws it first takes
+// the room's "FuseBox", and when that is the last of the way out's four flags, everybody
+// reads that they can escape.
+TEST_F(Interaction, TheFullFuseBoxsSwitchTakesTheLastFlagOfTheWayOut) {
+  Device& a = Join("a", "ElectricalStation");
+  Device& b = Join("b", "ElectricalStation");
+  game.RunFor(0.5);
+  const std::string box = "Marks/FuseBox", main = "Marks/FuseBox/EndTrigger";
+  {
+    App::Scope scope(*b.app);
+    b.Room().SetRoomProperties({{"Fuse", room::Value(2)},
+                                {"IronKey", room::Value(true)},
+                                {"Generator", room::Value(true)},
+                                {"IdCard", room::Value(true)}});
+  }
+  game.RunFor(0.5);
+  Tap(a, box);
+  EXPECT_FALSE(Present(b, main)) << "three slots of four";
+  {
+    App::Scope scope(*b.app);
+    b.Room().SetRoomProperties({{"Fuse", room::Value(3)}});
+  }
+  game.RunFor(2.5);
+  Tap(a, box);
+  for (Device* d : {&a, &b})
+    EXPECT_TRUE(Present(*d, main)) << d->name;
+  EXPECT_FALSE(RoomFlag(a, "FuseBox")) << "filling the box is not throwing its switch";
+  EXPECT_EQ(Count("a", "You can escape now!"), 0u);
+  Tap(b, main);
+  Tap(a, main);
+  game.RunFor(0.5);
+  for (Device* d : {&a, &b}) {
+    EXPECT_TRUE(RoomFlag(*d, "FuseBox")) << d->name;
+    EXPECT_EQ(Count(d->name, std::string(Green) + "b</color> picked up FuseBox"), 1u) << d->name;
+    EXPECT_EQ(Count(d->name, "picked up FuseBox"), 1u) << d->name << ": taken once";
+    EXPECT_EQ(Count(d->name, "You can escape now!"), 1u) << d->name;
+    EXPECT_EQ(Registry(*d)->NotiText->text, "You can escape now!") << d->name;
+  }
+}
+
 // A door of a kind, or a drawer, put on a's device beside a way point of the level.
 template <class T>
 T& PutBeside(Device& d, const char* name, const char* tag, const char* wayPoint, Vector3 offset) {

@@ -127,9 +127,6 @@ def electrical_station():
     gate.child("Maingate_Lower", position=(0, 0.6, 0))
     gate.child("MainGate_Upper", position=(0, 1.8, 0))
     lv.wall_mark("FuseBox", fuses)
-    fx, fz = lv.space(fuses).center()
-    lv.mark("FuseBox_EndTrigger", fx, 1.1, fz, active=False).comp(
-        "BoxCollider", isTrigger=True, size=[2, 2.2, 2])
     lv.wall_mark("ScannerLight", control, y=2.2)
     switch_rooms = lv.spread_rooms(rooms_of(lv, "storage", "corridor"), 3, [])
     door_edges = [e for e, op in sorted(p.openings.items()) if op.kind == "door"]

@@ -217,8 +217,10 @@ def tutorial():
     lv.wall_mark("Scanner", lift)
     furnish_all(lv, {})
     lv.floor_mark("Generator", gen, half=0.9)
-    for kind, room in (("Fuse", red), ("Fuel", blue), ("IdCard", green)):
+    for kind, room in (("Fuel", blue), ("IdCard", green)):
         lv.floor_mark(kind, room, y=0.05, half=0.3)
+    # Three fuses fill the box's four slots, which brings its main switch up.
+    scatter(lv, "Fuse", 3, [red], y=0.05, half=0.3)
     # The keys lie on the secret room's cabinets.
     tops = lv.pieces(room=secret, top=True)
     for k, (colour, key) in enumerate((("Red", "RedKey"), ("Blue", "BlueKey"),

@@ -1,5 +1,7 @@
 """The machines players work by tapping, made at their marks: the fuse box (`FuseBox`, its
-four slots and lights, the end trigger `FuseBox_EndTrigger` it switches on), the generator
+four slots and lights, and its main switch `FuseBox/EndTrigger`, which the fourth fuse
+switches on and a tap throws: a "Key" of kind FuseBox, so that the thrower takes the room's
+"FuseBox"), the generator
 (`Generator`), the scanner light (`ScannerLight`) that turns green when the box is full,
 the electrical switches (`ElectricalSwitch_N`, each unlocking the door `Door_Switch_N`,
 whose lamp above it turns green), the office's push buttons (`Button_N`) and wall
@@ -70,13 +72,23 @@ def _fuse_box(level, mark, views):
         lamp.comp("Renderer", size=[0.06, 0.06, 0.03], material=RED, castShadows=False)
         fields[f"fuseObject{k}"] = fuse.at()
         fields[f"light{k}"] = lamp.at()
+    fields["endTrigger"] = _main_switch(mark).at()
     marks = level.root["Marks"]
     names = [m.name for m in marks.children]
-    if "FuseBox_EndTrigger" in names:
-        fields["endTrigger"] = marks.find("FuseBox_EndTrigger").at()
     if "ScannerLight" in names:
         fields["scannerLight"] = marks.find("ScannerLight").at()
     mark.comp("FuseBoxHandler", greenButton=GREEN, **fields)
+
+
+def _main_switch(box):
+    """The box's main switch beside it, which comes on with the fourth fuse: whoever throws
+    it first takes the room's "FuseBox" (the "Key" rule), the box's part of the way out."""
+    switch = box.child("EndTrigger", position=(0.45, 0, 0.08), tag="Key", active=False)
+    switch.comp("BoxCollider", isTrigger=True, size=[0.3, 0.4, 0.3])
+    switch.comp("Renderer", size=[0.08, 0.3, 0.08], material="Lever", castShadows=False)
+    switch.comp("PickUpItem", item="FuseBox")
+    switch.comp("Outline", **OUTLINE)
+    return switch
 
 
 def _generator(mark, views):

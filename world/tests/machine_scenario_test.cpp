@@ -275,7 +275,7 @@ TEST_F(MachineScenario, AFullFuseBoxShowsForLaterJoinersFromOneBufferedCall) {
     EXPECT_TRUE(fuseBox.fuse4Inserted) << d->name;
     EXPECT_TRUE(d->app->Find(box + "/Fuse_4")->activeSelf()) << d->name;
     EXPECT_TRUE(Green(*d, box + "/Light_4")) << d->name;
-    EXPECT_TRUE(d->app->Find("Marks/FuseBox_EndTrigger")->activeSelf()) << d->name;
+    EXPECT_TRUE(d->app->Find("Marks/FuseBox/EndTrigger")->activeSelf()) << d->name;
     Material* halo = Get<ScannerHandler>(*d, "Marks/ScannerLight").HaloMaterial();
     EXPECT_EQ(halo->emissionColor(), Color(0, 1, 0, 1)) << d->name;
   }
