@@ -20,8 +20,8 @@
 #include "platform/room/NetworkView.h"
 #include "platform/ui/Text.h"
 #include "player/InteractionHandler.h"
-#include "world/AvatarTeleport.h"
 #include "world/ReferenceHolder.h"
+#include "world/tests/AimAvatar.h"
 
 namespace egress::player::testing {
 
@@ -83,16 +83,7 @@ class TapScenario : public ::testing::Test {
       if (!hit || !hit->gameObject() ||
           !(hit->gameObject() == target || hit->gameObject()->parent() == target))
         continue;
-      world::TeleportAvatar(avatar, feet);
-      Vector3 to = p - eye;
-      float yaw = std::atan2(to.x, to.z) * mathf::Rad2Deg;
-      float pitch = std::atan2(-to.y, std::sqrt(to.x * to.x + to.z * to.z)) * mathf::Rad2Deg;
-      avatar.transform().set_rotation(Quaternion::Euler(0, yaw, 0));
-      auto* cam = character::CameraController::Main(*d.app);
-      float scale = cam->lookSensitivity * cam->lookSensitivityMultiplier;
-      cam->Look({0, (cam->Pitch() - pitch) / scale});
-      cam->Place();
-      d.app->Service<physics::PhysicsWorld>().SyncTransforms();
+      world::testing::AimAvatar(*d.app, avatar, feet, p);
       d.app->Service<input::Input>().TouchDown(0, Camera::Main(*d.app)->screenSize * 0.5f);
       return true;
     }

@@ -34,8 +34,52 @@ MATERIALS = {"RedDoor": "RedDoor", "BlueDoor": "BlueDoor", "GreenDoor": "GreenDo
 
 
 def hinged(name):
-    """Whether a door mark gets a hinged door (the keyboard doors are a level script's)."""
-    return not name.startswith("KeyboardDoor")
+    """Whether a door mark gets a hinged door a tap opens (the keyboard doors and the main
+    gate are worked from a keyboard instead: `by_keyboard`)."""
+    return not name.startswith("KeyboardDoor") and name != "MainGate"
+
+
+def by_keyboard(mark, width, height, theme):
+    """What a player with a keyboard opens at a door mark hinged() leaves out: the main gate
+    (two halves that part, of the theme's gate material), or a door that swings."""
+    if mark.name == "MainGate":
+        main_gate(mark, width, height, theme.Gate)
+    else:
+        keyboard_door(mark, width, height)
+
+
+def keyboard_door(mark, width, height):
+    """A leaf hinged at the opening's left edge, which E swings open a quarter turn away
+    from the mark's front; on this device only, and no nav gate: enemies pass it."""
+    w, h = width - 2 * DOOR_GAP, height - DOOR_GAP
+    leaf = mark.child("Leaf", position=(-w / 2, 0, 0))
+    size, center = [w, h, DOOR_T], [w / 2, h / 2, 0]
+    leaf.comp("BoxCollider", size=size, center=center)
+    leaf.comp("Renderer", size=size, center=center, material="Door")
+    leaf.comp("Door", doorOpenSound="DoorOpen", doorCloseSound="DoorClose")
+    return leaf
+
+
+GATE_T = 0.12  # thickness of the gate's halves
+
+
+def main_gate(mark, width, height, material):
+    """Two halves across the opening, each half its height: E at either flips the gate's
+    animator's "open", and the halves part (the lower one into the ground, the upper one
+    into the lintel)."""
+    half = height / 2
+    size = [width, half - DOOR_GAP, GATE_T]
+    halves = {}
+    for name, y in (("Maingate_Lower", half / 2), ("MainGate_Upper", half * 1.5)):
+        part = mark.child(name, position=(0, y, 0))
+        part.comp("BoxCollider", size=size)
+        part.comp("Renderer", size=size, material=material)
+        halves[name] = part
+    mark.comp("Animator", parameters=[{"name": "open", "type": "Bool"}])
+    _sound(mark.child("Sound", position=(0, half, 0)))
+    mark.comp("MainGate", openSound="DoorOpen", closeSound="DoorClose")
+    mark.comp("GateLeaves", lower=halves["Maingate_Lower"].at(),
+              upper=halves["MainGate_Upper"].at(), travel=half)
 
 
 def kind_of(name):

@@ -369,6 +369,8 @@ class Level:
                 mark = self.mark(name, cx, 0, cz, yaw)
                 if doors.hinged(name):
                     self.door_leaves.append(doors.door(mark, op.width, op.height))
+                else:
+                    doors.by_keyboard(mark, op.width, op.height, self.plan.theme)
 
     def _way_points(self):
         wps = []
@@ -458,6 +460,7 @@ class Level:
         self._exits()
         exits.make(self)
         self._doors()
+        machines.keyboard(self)
         way_points = self._way_points()
         self.extra.append(monsters.spawn_points(way_points))
         monsters.spawners(self.root["Marks"])

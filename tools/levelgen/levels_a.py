@@ -119,13 +119,10 @@ def electrical_station():
     area_in(lv, lv.spawn_area, [hall, yard] + rooms_of(lv, "storage"), 3.5, 3.5)
     spread_areas(lv, lv.enemy_area, rooms_of(lv, "storage", "corridor", "hall"), 3,
                  [a.position[::2] for a in lv.spawn_areas], 2.5, 2.5)
-    # The yard gate, opened from a keyboard: its two halves carry the names the gate's
-    # interaction looks for.
-    gate_edges = [e for (e, _n) in p.room_edges(yard) if e in p.openings]
-    gx, gz = p.edge_center(gate_edges[0])
-    gate = lv.mark("MainGate", gx, 0, gz, 0 if gate_edges[0][0] == "x" else 90)
-    gate.child("Maingate_Lower", position=(0, 0.6, 0))
-    gate.child("MainGate_Upper", position=(0, 1.8, 0))
+    # The yard gate, opened from a keyboard, in the first of the yard's doorways.
+    gate_edges = [e for (e, _n) in p.room_edges(yard) if p.openings.get(e) and
+                  p.openings[e].kind == "door"]
+    lv.door_names[gate_edges[0]] = "MainGate"
     lv.wall_mark("FuseBox", fuses)
     lv.wall_mark("ScannerLight", control, y=2.2)
     switch_rooms = lv.spread_rooms(rooms_of(lv, "storage", "corridor"), 3, [])

@@ -198,4 +198,12 @@ def make(level):
     _office_doors(level)
 
 
-__all__ = ["make", "junk_template", "MATERIALS"]
+def keyboard(level):
+    """The level's keyboard interactions, where it has doors or a gate to work with them
+    (once the doors are made)."""
+    if any(m.name == "MainGate" or m.name.startswith("KeyboardDoor")
+           for m in level.root["Marks"].children):
+        level.root["Level"].child("Interactions").comp("Raycaster_Interactions")
+
+
+__all__ = ["make", "keyboard", "junk_template", "MATERIALS"]
