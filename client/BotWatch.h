@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/FrameDrawer.h"
+#include "client/OverheadMap.h"
 #include "client/Screenshot.h"
 
 namespace egress {
@@ -17,8 +18,9 @@ namespace egress::client {
 
 // A window on a running simulation: what one bot's device shows (its camera, its screen),
 // drawn as the bots play, at most FrameRate times a real second so that the run keeps its
-// pace on a software renderer. Tab goes to the next bot; closing the window or Esc ends
-// the watch. The bots' devices are only read: their screens keep their own size, scaled
+// pace on a software renderer. Tab goes to the next bot, M shows that bot's level from
+// above with everybody's live position (and back); closing the window or Esc ends the
+// watch. The bots' devices are only read: their screens keep their own size, scaled
 // into the window.
 class BotWatch {
  public:
@@ -35,6 +37,11 @@ class BotWatch {
   size_t watched() const { return index_; }
   // Goes to the next bot (Tab); the first after the last.
   void Next(size_t bots);
+  // The overhead map instead of the bot's view, or back (M).
+  void ToggleMap();
+  bool mapShown() const { return mapShown_; }
+  // What the map drew last.
+  const OverheadMap& map() const { return map_; }
   int pictures() const { return pictures_; }
   // The next frame is drawn and kept as a picture (for tests and screenshots), handed
   // out once by PictureTaken.
@@ -46,6 +53,8 @@ class BotWatch {
   void Title();
 
   FrameDrawer drawer_;
+  OverheadMap map_;
+  bool mapShown_ = false;
   size_t index_ = 0;
   bool closed_ = false;
   double frameRate_ = FrameRate;

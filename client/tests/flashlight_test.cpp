@@ -3,7 +3,6 @@
 // darker as the charge runs down.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "client/Window.h"
 #include "client/WorldRenderer.h"
 #include "client/WorldScene.h"
+#include "client/tests/WindowTestSupport.h"
 #include "platform/engine/App.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/render/Camera.h"
@@ -83,14 +83,9 @@ TEST_F(DimmingLamp, TheFrameLightsWithTheBrightnessTheBatteryLeaves) {
   }
 }
 
-bool HasDisplay() {
-  const char* display = std::getenv("DISPLAY");
-  return display && *display;
-}
-
 // On a display: the lit middle of the wall at each charge, darker as the charge runs low.
 TEST_F(DimmingLamp, TheLitWallGetsDarkerAsTheChargeRunsDown) {
-  if (!HasDisplay()) GTEST_SKIP() << "no display: run the tests under xvfb-run";
+  if (!testing::HasDisplay()) GTEST_SKIP() << testing::NoDisplay;
   std::string error;
   std::unique_ptr<Window> window = Window::Open(WindowOptions{}, error);
   WorldRenderer renderer;

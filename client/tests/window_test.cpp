@@ -16,6 +16,7 @@
 #include "client/PlaySession.h"
 #include "client/WorldRenderer.h"
 #include "client/WorldScene.h"
+#include "client/tests/WindowTestSupport.h"
 #include "platform/engine/App.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/physics/Collider.h"
@@ -213,16 +214,8 @@ TEST(BotWatchWindow, ShowsOneBotAndTabGoesToTheNext) {
   std::unique_ptr<BotWatch> watch = BotWatch::Open(WindowOptions{}, error, 0);
   ASSERT_TRUE(watch) << error;
   egress::testing::TempDir dir;
-  bots::SimOptions o;
-  o.players = 2;
+  bots::SimOptions o = testing::WatchedRun(2, "watched", 40, dir.path());
   o.late = 1;
-  o.privateRoom = "watched";
-  o.seconds = 40;
-  o.countDownSeconds = 2;
-  o.speed = 0;
-  o.quiet = true;
-  o.levelsDirectory = App::DefaultLevelsDirectory();
-  o.dataDirectory = dir.path();
   std::vector<Picture> seen;
   ui::Rect title;  // the late bot's menu title, in the window
   bool screensKept = true;
