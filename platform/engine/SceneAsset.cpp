@@ -1,6 +1,8 @@
 #include "platform/engine/SceneAsset.h"
 
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "platform/engine/ComponentRegistry.h"
@@ -8,17 +10,65 @@
 
 namespace egress {
 
-std::shared_ptr<SceneAsset> SceneAsset::Read(const std::filesystem::path& file,
-                                             LoadContext& context) {
+namespace {
+
+// The documents of the last files parsed, each with the text it was parsed from. Parsing a
+// level costs far more than reading and comparing its bytes, and a parsed document is never
+// changed, so the devices of one process share it.
+class ParsedFiles {
+ public:
+  static ParsedFiles& Process() {
+    static ParsedFiles files;
+    return files;
+  }
+  std::shared_ptr<const SceneAsset> Find(const std::string& file, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    for (const Entry& e : entries_)
+      if (e.file == file && e.text == text) return e.asset;
+    return nullptr;
+  }
+  void Store(std::string file, std::string text, std::shared_ptr<const SceneAsset> asset) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(entries_, [&](const Entry& e) { return e.file == file; });
+    if (entries_.size() == Capacity) entries_.pop_front();
+    entries_.push_back({std::move(file), std::move(text), std::move(asset)});
+  }
+
+ private:
+  struct Entry {
+    std::string file;
+    std::string text;
+    std::shared_ptr<const SceneAsset> asset;
+  };
+  // A campaign's levels and the templates of a device; the oldest goes first.
+  static constexpr size_t Capacity = 24;
+  std::mutex mutex_;
+  std::deque<Entry> entries_;
+};
+
+}  // namespace
+
+std::shared_ptr<const SceneAsset> SceneAsset::Read(const std::filesystem::path& file,
+                                                   LoadContext& context) {
   context.file = file.string();
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     context.Problem("cannot be read (missing or not readable)");
     return nullptr;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  return Parse(text.str(), file.string(), context);
+  std::stringstream read;
+  read << in.rdbuf();
+  std::string text = std::move(read).str();
+  ParsedFiles& parsed = ParsedFiles::Process();
+  if (auto asset = parsed.Find(context.file, text)) {
+    context.object.clear();
+    context.component.clear();
+    context.field.clear();
+    return asset;
+  }
+  std::shared_ptr<const SceneAsset> asset = Parse(text, file.string(), context);
+  if (asset) parsed.Store(file.string(), std::move(text), asset);
+  return asset;
 }
 
 std::shared_ptr<SceneAsset> SceneAsset::Parse(std::string_view text, std::string fileName,

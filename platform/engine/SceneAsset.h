@@ -29,8 +29,11 @@ struct SceneAsset {
   nlohmann::json objects;   // scene: array of objects; template: the root object
   nlohmann::json settings;  // scene-wide settings of services (navigation, lighting)
 
-  // Reads and checks the file; problems go to the context and nothing is returned.
-  static std::shared_ptr<SceneAsset> Read(const std::filesystem::path& file, LoadContext& context);
+  // Reads and checks the file; problems go to the context and nothing is returned. The
+  // last few files read stay parsed for the whole process: a file read again with the same
+  // bytes (the same level on each of a simulation's devices) gets the same document.
+  static std::shared_ptr<const SceneAsset> Read(const std::filesystem::path& file,
+                                                LoadContext& context);
   static std::shared_ptr<SceneAsset> Parse(std::string_view text, std::string fileName,
                                            LoadContext& context);
 };

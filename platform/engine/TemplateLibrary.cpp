@@ -22,7 +22,7 @@ std::shared_ptr<const SceneAsset> TemplateLibrary::Get(std::string_view name,
     return nullptr;
   }
   auto file = app_.LevelsDirectory() / "templates" / (std::string(name) + ".json");
-  std::shared_ptr<SceneAsset> asset = SceneAsset::Read(file, context);
+  std::shared_ptr<const SceneAsset> asset = SceneAsset::Read(file, context);
   if (!asset) return nullptr;
   if (!asset->isTemplate || asset->name != name) {
     context.Problem("expected the template '" + std::string(name) + "' in this file");

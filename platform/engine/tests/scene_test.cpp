@@ -303,6 +303,45 @@ TEST_F(Scenes, ASceneFileKeptElsewhereLoadsInsteadOfTheFoldersOne) {
   EXPECT_TRUE(app->log().Contains("elsewhere/Gone.json: cannot be read"));
 }
 
+// The devices of one process parse a level file once and build from the same document;
+// a file whose bytes changed since is parsed again, and a file that went bad is refused.
+TEST_F(Scenes, AFileReadAgainIsParsedAgainOnlyWhenItsBytesChanged) {
+  LoadContext context;
+  std::filesystem::path file = dir.path() / "levels/Level.json";
+  auto first = SceneAsset::Read(file, context);
+  auto again = SceneAsset::Read(file, context);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(again, first) << "the same bytes give the same document";
+
+  App second(TestOptions(dir, "second"));
+  ASSERT_TRUE(app->scenes().LoadScene("Level"));
+  ASSERT_TRUE(second.scenes().LoadScene("Level"));
+  EXPECT_NE(app->Find("Crate A"), nullptr);
+  EXPECT_NE(second.Find("Crate A"), nullptr);
+  EXPECT_NE(app->Find("Crate A"), second.Find("Crate A")) << "each device builds its own objects";
+
+  // Edited in place, to the same length: the new text is what loads.
+  std::string edited = LevelScene;
+  edited.replace(edited.find("Crate A"), 7, "Crate Z");
+  dir.Write("levels/Level.json", edited);
+  auto changed = SceneAsset::Read(file, context);
+  ASSERT_NE(changed, nullptr);
+  EXPECT_NE(changed, first);
+  ASSERT_TRUE(second.scenes().LoadScene("Level"));
+  EXPECT_NE(second.Find("Crate Z"), nullptr);
+  EXPECT_EQ(second.Find("Crate A"), nullptr);
+
+  dir.Write("levels/Level.json", R"({"scene": "Level", "objects": )");
+  LoadContext broken;
+  EXPECT_EQ(SceneAsset::Read(file, broken), nullptr);
+  ASSERT_TRUE(broken.HasProblems());
+  EXPECT_THAT(broken.Problems().front().Text(), HasSubstr("malformed JSON"));
+  second.log().StartCapture();
+  EXPECT_FALSE(second.scenes().LoadScene("Level"));
+  EXPECT_EQ(second.scenes().GetActiveScene().name, "Level");
+  EXPECT_NE(second.Find("Crate Z"), nullptr) << "the scene loaded before stays";
+}
+
 TEST_F(Scenes, TemplatesInstantiateAtAPlaceAndUnderAParent) {
   app->scenes().LoadScene("Menu");
   GameObject* canvas = app->Find("Canvas");
