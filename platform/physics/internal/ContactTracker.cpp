@@ -30,14 +30,8 @@ ContactTracker::Pair* ContactTracker::Find(Pairs& pairs, const Key& key) {
 
 // This step's touching pairs into found_, sorted, the points of one pair together.
 void ContactTracker::Collect(btDispatcher& dispatcher, const WorldCore& core) {
-  auto side = [](const ColliderRecord& r) {
-    Side s;
-    s.collider = r.ref;
-    if (r.body) {
-      s.body = r.body->ref;
-      s.velocity = r.body->velocityBefore;
-    }
-    return s;
+  auto velocity = [](const ColliderRecord& r) {
+    return r.body ? r.body->velocityBefore : Vector3{};
   };
   found_.clear();
   for (int m = 0; m < dispatcher.getNumManifolds(); ++m) {
@@ -54,14 +48,16 @@ void ContactTracker::Collect(btDispatcher& dispatcher, const WorldCore& core) {
       if (point.getDistance() > (trigger ? 0.0f : ContactOffset)) continue;
       if (!core.PartsReport(*c0, *c1)) continue;
       bool firstIsA = c0->order < c1->order;
-      const ColliderRecord& ra = firstIsA ? *c0 : *c1;
-      const ColliderRecord& rb = firstIsA ? *c1 : *c0;
+      ColliderRecord& ra = firstIsA ? *c0 : *c1;
+      ColliderRecord& rb = firstIsA ? *c1 : *c0;
       Key key{ra.order, rb.order};
       if (found_.empty() || !(found_.back().key == key)) {
         Pair& added = found_.emplace_back();
         added.key = key;
-        added.a = side(ra);
-        added.b = side(rb);
+        added.a = &ra;
+        added.b = &rb;
+        added.velocityA = velocity(ra);
+        added.velocityB = velocity(rb);
         added.trigger = trigger;
       }
       if (trigger) continue;
@@ -73,8 +69,15 @@ void ContactTracker::Collect(btDispatcher& dispatcher, const WorldCore& core) {
     }
   }
   // A pair met in several manifolds (parts of compounds) becomes one, points in order.
-  std::stable_sort(found_.begin(), found_.end(),
-                   [](const Pair& x, const Pair& y) { return x.key < y.key; });
+  auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
+  if (std::is_sorted(found_.begin(), found_.end(), byKey)) {
+    if (std::adjacent_find(found_.begin(), found_.end(), [](const Pair& x, const Pair& y) {
+          return x.key == y.key;
+        }) == found_.end())
+      return;
+  } else {
+    std::stable_sort(found_.begin(), found_.end(), byKey);
+  }
   auto last = found_.begin();
   for (auto it = found_.begin(); it != found_.end(); ++it) {
     if (it == last) continue;
@@ -89,37 +92,61 @@ void ContactTracker::Collect(btDispatcher& dispatcher, const WorldCore& core) {
 
 void ContactTracker::Scan(btDispatcher& dispatcher, const WorldCore& core) {
   Collect(dispatcher, core);
+  // Both lists are sorted by key: one walk finds the pairs that ended and carries on what
+  // was told of those that go on.
+  auto next = found_.begin();
   for (Pair& pair : current_) {
-    if (!pair.announced || Find(found_, pair.key)) continue;
-    pair.contacts.clear();
-    Queue(Kind::Exit, pair);
+    while (next != found_.end() && next->key < pair.key)
+      ++next;
+    if (next != found_.end() && next->key == pair.key) {
+      next->announced = pair.announced;
+    } else if (pair.announced) {
+      pair.contacts.clear();
+      Queue(Kind::Exit, pair);
+    }
   }
   for (const Pair& pair : found_)
-    if (const Pair* old = Find(current_, pair.key); !old || !old->announced)
-      Queue(Kind::Enter, pair);
-  for (Pair& pair : found_)
-    if (const Pair* old = Find(current_, pair.key); old && old->announced) {
-      pair.announced = true;
-      Queue(Kind::Stay, pair);
-    }
+    if (!pair.announced) Queue(Kind::Enter, pair);
+  for (const Pair& pair : found_)
+    if (pair.announced && StayHeard(pair)) Queue(Kind::Stay, pair);
   std::swap(current_, found_);
 }
 
+bool ContactTracker::HearsStays(const ColliderRecord& r, bool trigger) {
+  const GameObject& object = r.collider->gameObject();
+  const GameObject* bodyObject = r.body ? r.body->object : nullptr;
+  for (const GameObject* o : {&object, bodyObject != &object ? bodyObject : nullptr}) {
+    if (!o) continue;
+    for (const ListenerCache::Listener& l : listeners_.Of(*o))
+      if (l.listener->HearsStays(trigger)) return true;
+  }
+  return false;
+}
+
+bool ContactTracker::StayHeard(const Pair& pair) {
+  return HearsStays(*pair.a, pair.trigger) || HearsStays(*pair.b, pair.trigger);
+}
+
 void ContactTracker::Queue(Kind kind, const Pair& pair) {
-  auto hold = [](const Side& side) {
+  auto hold = [](const ColliderRecord& r, Vector3 velocity) {
     Held h;
-    if (Collider* c = side.collider.Get()) {
+    if (Collider* c = r.ref.Get()) {
       h.collider = c->shared_from_this();
       h.object = c->gameObject().shared_from_this();
     }
-    if (Rigidbody* b = side.body.Get()) {
+    if (Rigidbody* b = r.body ? r.body->ref.Get() : nullptr) {
       h.body = b->shared_from_this();
       h.bodyObject = b->gameObject().shared_from_this();
     }
-    h.velocity = side.velocity;
+    h.velocity = velocity;
     return h;
   };
-  Event e{kind, pair.key, pair.trigger, hold(pair.a), hold(pair.b), pair.contacts};
+  Event e{kind,
+          pair.key,
+          pair.trigger,
+          hold(*pair.a, pair.velocityA),
+          hold(*pair.b, pair.velocityB),
+          pair.contacts};
   if (e.a.collider && e.b.collider) queue_.push_back(std::move(e));
 }
 

@@ -40,14 +40,13 @@ class ContactTracker {
     uint64_t a = 0, b = 0;  // the two colliders' orders, a < b
     auto operator<=>(const Key&) const = default;
   };
-  struct Side {
-    Ref<Collider> collider;
-    Ref<Rigidbody> body;
-    Vector3 velocity;  // the body's before the step
-  };
+  // The records of a pair's colliders stay valid while it is tracked: a collider leaving
+  // the world is forgotten first.
   struct Pair {
     Key key;
-    Side a, b;
+    ColliderRecord* a = nullptr;
+    ColliderRecord* b = nullptr;
+    Vector3 velocityA, velocityB;  // their bodies' before the step
     bool trigger = false;
     bool announced = false;              // its Enter was told
     std::vector<ContactPoint> contacts;  // normals towards a
@@ -76,6 +75,9 @@ class ContactTracker {
 
   static Pair* Find(Pairs& pairs, const Key& key);
   void Collect(btDispatcher& dispatcher, const WorldCore& core);
+  // Whether a listener on either side would hear the pair's Stay.
+  bool StayHeard(const Pair& pair);
+  bool HearsStays(const ColliderRecord& r, bool trigger);
   void Queue(Kind kind, const Pair& pair);
   void Tell(const Event& e);
   void TellSide(Kind kind, bool trigger, const Held& self, const Held& other,

@@ -266,6 +266,72 @@ TEST_F(NotificationTest, ListenersAddedOrRemovedDuringAContactHearFromTheNextSte
   EXPECT_THAT(Take(), ElementsAre("zone.TriggerStay.Walker"));
 }
 
+// Hears only a trigger's enter and exit, as a player's own listener does for the big zones
+// that move with it.
+class EnterExitListener : public Component, public CollisionListener {
+ public:
+  Journal* journal = nullptr;
+  void OnTriggerEnter(Collider& other) override { journal->Add("avatar.Enter." + Name(other)); }
+  void OnTriggerExit(Collider& other) override { journal->Add("avatar.Exit." + Name(other)); }
+
+ private:
+  static std::string Name(Collider& other) { return other.gameObject().name(); }
+};
+
+// A 6 m zone on a player's body among walls that listen to nothing: the world stops telling
+// stays nobody handles, and every enter, exit and stay a listener handles still comes, also
+// for a listener added later.
+TEST_F(NotificationTest, StaysThatNoListenerHandlesAreNotToldButEveryOtherNoticeIs) {
+  GameObject* avatar = Object("Avatar", {0, 0, 0});
+  avatar->AddComponent<Rigidbody>()->isKinematic = true;
+  auto* own = avatar->AddComponent<EnterExitListener>();
+  own->journal = &journal;
+  GameObject* scanner = app.CreateObject("Scanner");
+  scanner->transform().SetParent(&avatar->transform(), false);
+  auto* zone = scanner->AddComponent<SphereCollider>();
+  zone->set_radius(6);
+  zone->set_isTrigger(true);
+  // Wall i spans x from 2.5 i - 0.75 to 2.5 i + 0.75, 2.9 m to 3.1 m beside the path.
+  for (int i = 0; i < 8; ++i)
+    Box("Wall" + std::to_string(i), {2.5f * static_cast<float>(i), 0, 3})
+        ->set_size({1.5f, 3, 0.2f});
+  Listen(&Box("Door", {4, 0, -3})->gameObject(), "door");
+
+  Step();
+  EXPECT_THAT(Take(), ElementsAre("avatar.Enter.Wall0", "avatar.Enter.Wall1", "avatar.Enter.Wall2",
+                                  "avatar.Enter.Door", "door.TriggerEnter.Scanner"));
+  Step(3);
+  EXPECT_THAT(Take(), ElementsAre("door.TriggerStay.Scanner", "door.TriggerStay.Scanner",
+                                  "door.TriggerStay.Scanner"));
+  EXPECT_FALSE(own->HearsStays(true)) << "told one, and its class handles none";
+  EXPECT_TRUE(own->HearsStays(false)) << "it was never told a solid pair's stay";
+
+  // Walking on: the wall behind it ends, those ahead begin, the door's stays go on.
+  avatar->transform().set_position({7, 0, 0});
+  Step();
+  EXPECT_THAT(Take(), ElementsAre("avatar.Exit.Wall0", "avatar.Enter.Wall3", "avatar.Enter.Wall4",
+                                  "avatar.Enter.Wall5", "door.TriggerStay.Scanner"));
+
+  // Listeners that handle stays, added to a wall and to the avatar, hear them from the next
+  // step on.
+  Listen(app.Find("Wall4"), "wall4");
+  Step();
+  EXPECT_THAT(Take(), ElementsAre("wall4.TriggerStay.Scanner", "door.TriggerStay.Scanner"));
+  Listen(avatar, "avatar");
+  Step();
+  EXPECT_THAT(Take(), ElementsAre("avatar.TriggerStay.Wall1", "avatar.TriggerStay.Wall2",
+                                  "avatar.TriggerStay.Wall3", "avatar.TriggerStay.Wall4",
+                                  "wall4.TriggerStay.Scanner", "avatar.TriggerStay.Wall5",
+                                  "avatar.TriggerStay.Door", "door.TriggerStay.Scanner"));
+
+  zone->set_enabled(false);
+  std::vector<std::string> ended = Take();
+  for (const char* line : {"avatar.Exit.Wall1", "avatar.TriggerExit.Wall5", "avatar.Exit.Door",
+                           "wall4.TriggerExit.Scanner", "door.TriggerExit.Scanner"})
+    EXPECT_THAT(ended, ::testing::Contains(line));
+  EXPECT_EQ(ended.size(), 2u * 6 + 2);
+}
+
 TEST_F(NotificationTest, TheLayerMatrixKeepsLayersApart) {
   BoxCollider* zone = Zone("Zone", {0, 0, 0}, "zone");
   zone->gameObject().set_layer(layers::Enemy);
