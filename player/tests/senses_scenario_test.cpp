@@ -92,7 +92,8 @@ TEST_F(Senses, TheLampDrainsFromTheStartAndItsButtonSwitchesTheOwnLampOnly) {
   FlashLightManager& lamp = Lamp(Avatar(a));
   EXPECT_TRUE(lamp.usingFlashLight);
   EXPECT_TRUE(lamp.IsDraining());
-  EXPECT_LT(lamp.batteryLife, 100);
+  EXPECT_LT(lamp.batteryLife, 300) << "it starts with three batteries";
+  EXPECT_GT(lamp.batteryLife, 290);
   EXPECT_FLOAT_EQ(lamp.light->intensity, 2.5f) << "full brightness above half a battery";
   GameObject* bOnA = CopyOf(a, b);
   ASSERT_NE(bOnA, nullptr);

@@ -215,14 +215,16 @@ def avatar(name, clothes, hair=None):
 FOOTSTEPS = ["Footstep1", "Footstep2", "Footstep3"]
 WATER_STEPS = ["WaterStep1", "WaterStep2"]
 FLASHLIGHT_KEY = "L"  # the keyboard's letter and the display's touch key
+START_BATTERY = 300  # charge the lamp starts with; one battery is 100, a unit a second
 
 
 def flashlight_switch(root, lamp):
     """The lamp's battery and its switch: the key L (or the display's light button) turns
-    the lamp on and off and starts or stops the drain; the lamp starts on, with one battery."""
+    the lamp on and off and starts or stops the drain. The lamp starts on with three
+    batteries (five minutes, full for the first four): most levels hold no battery."""
     switch = root.child("FlashlightSwitch")
     switch.comp("AudioSource", spatialBlend=1, maxDistance=10)
-    switch.comp("FlashLightManager", batteryLife=100, light=lamp.at(), onSound="SwitchClick",
+    switch.comp("FlashLightManager", batteryLife=START_BATTERY, light=lamp.at(), onSound="SwitchClick",
                 offSound="SwitchClick")
     switch.comp("KeyToggle", key=FLASHLIGHT_KEY, isOn=True, raiseOnStart=True, onValueChanged=[
         {"target": lamp.at(), "method": "GameObject.SetActive"},
