@@ -69,6 +69,7 @@ struct MenuButton {
 //   "levelNumbers"      [{"number", "scene", "unbuilt"?}]: the level choice's numbers
 //   "otherLevelNumbers" the scene of every number not listed
 //   "menu"              [{"number", "caption"}]: the level buttons, in the menu's order
+//   "tutorial"          the scene the start menu's tutorial offer plays (optional)
 //   "scenes"            [{"buildIndex", "scene", "kind": "menu" | "level", and for a level
 //                         "exits": {"property", "count"} or "end": {"object", "passCode"?},
 //                         "spawnAreas": {"count", "property"?}, "enemies": [kind],
@@ -93,6 +94,8 @@ class LevelTable {
   const std::vector<LevelNumber>& levelNumbers() const { return numbers_; }
   const std::vector<MenuButton>& menu() const { return menu_; }
   const std::string& otherLevelNumbers() const { return otherNumbers_; }
+  // The tutorial's scene, which no level number plays; "" when the table names none.
+  const std::string& tutorial() const { return tutorial_; }
 
   // The row of a scene or build index; null when the table has none.
   const LevelRow* Find(std::string_view scene) const;
@@ -116,6 +119,7 @@ class LevelTable {
   std::vector<DrawnProperty> drawn_;
   std::vector<LevelNumber> numbers_;
   std::string otherNumbers_;
+  std::string tutorial_;
   std::vector<MenuButton> menu_;
   std::vector<LevelRow> rows_;
 };

@@ -10,8 +10,8 @@ class LevelTableReader {
   explicit LevelTableReader(LevelTable& table) : table_(table) {}
 
   void Read(const DataNode& root) {
-    root.OnlyKeys(
-        {"format", "drawnProperties", "levelNumbers", "otherLevelNumbers", "menu", "scenes"});
+    root.OnlyKeys({"format", "drawnProperties", "levelNumbers", "otherLevelNumbers", "menu",
+                   "tutorial", "scenes"});
     for (const DataNode& node : root.Member("drawnProperties").Elements())
       ReadDrawn(node);
     std::vector<DataNode> scenes = root.Member("scenes").Elements();
@@ -23,6 +23,8 @@ class LevelTableReader {
     if (other.Read(table_.otherNumbers_)) ExpectLevel(other, table_.otherNumbers_);
     for (const DataNode& node : root.Member("menu").Elements())
       ReadButton(node);
+    if (root.ReadOptional("tutorial", table_.tutorial_) && !table_.tutorial_.empty())
+      ExpectLevel(root.Member("tutorial"), table_.tutorial_);
     CheckRows(root.Member("scenes"), scenes);
   }
 

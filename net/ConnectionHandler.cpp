@@ -251,11 +251,14 @@ void ConnectionHandler::OnJoinedRoom() {
     log().Error(std::to_string(current->options.emptyRoomTtlMs));
   }
   if (!service.IsMasterClient()) return;
-  std::string scene = core::LevelTable::Of(app()).SceneForLevel(mapId);
+  // The tutorial's game plays the tutorial's scene, whatever level was chosen before.
+  const core::LevelTable& table = core::LevelTable::Of(app());
+  const bool tutorial = core::GameManager::Instance(app())->tutorialMode;
+  std::string scene = tutorial ? table.tutorial() : table.SceneForLevel(mapId);
   if (app().scenes().BuildIndexOf(scene) < 0 || !service.LoadLevel(scene)) {
     // The build list has no such scene: say so and stay in the menu, out of the room.
-    log().Error("Level " + std::to_string(mapId) + " names the scene '" + scene +
-                "', which the build list does not hold");
+    log().Error((tutorial ? std::string("The tutorial") : "Level " + std::to_string(mapId)) +
+                " names the scene '" + scene + "', which the build list does not hold");
     ShowLoading(false);
     if (service.OfflineMode())
       service.SetOfflineMode(false);

@@ -23,11 +23,25 @@ bool IsBlank(const std::string& text) {
 }  // namespace
 
 void OnlineMenu::Awake() {
+  SkipTutorial();
+  core::GameManager::Instance(app())->privateRoom = false;
+}
+
+void OnlineMenu::OnMPBtnClick() {
+  auto* gm = core::GameManager::Instance(app());
+  if (gm->EnableTutorial() && !core::preferences::TutorialClosed.Load(app().prefs())) {
+    if (TutorialDialog) TutorialDialog->SetActive(true);
+    gm->tutorialMode = gm->IsOfflineMode = gm->ghostMode = true;
+    return;
+  }
+  if (EnterNameObj) EnterNameObj->SetActive(true);
+}
+
+void OnlineMenu::SkipTutorial() {
   auto* gm = core::GameManager::Instance(app());
   gm->tutorialMode = false;
   gm->IsOfflineMode = false;
   gm->ghostMode = false;
-  gm->privateRoom = false;
 }
 
 net::ConnectionHandler* OnlineMenu::Handler() {
@@ -67,11 +81,15 @@ void OnlineMenu::JoinPrivateRoom() {
 
 EGRESS_REGISTER_COMPONENT(OnlineMenu) {
   fields.Field("connectionHandler", &OnlineMenu::connectionHandler)
-      .Field("nameInput", &OnlineMenu::nameInput);
+      .Field("nameInput", &OnlineMenu::nameInput)
+      .Field("TutorialDialog", &OnlineMenu::TutorialDialog)
+      .Field("EnterNameObj", &OnlineMenu::EnterNameObj);
 }
 
 EGRESS_REGISTER_UI_METHODS(OnlineMenu) {
-  methods.Method("GoOnline", &OnlineMenu::GoOnline)
+  methods.Method("OnMPBtnClick", &OnlineMenu::OnMPBtnClick)
+      .Method("SkipTutorial", &OnlineMenu::SkipTutorial)
+      .Method("GoOnline", &OnlineMenu::GoOnline)
       .Method("SetMap", &OnlineMenu::SetMap)
       .Method("JoinRandomRoom", &OnlineMenu::JoinRandomRoom)
       .Method("CreatePrivateRoom", &OnlineMenu::CreatePrivateRoom)

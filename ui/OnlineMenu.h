@@ -25,6 +25,16 @@ class OnlineMenu : public Component {
   // The name entry; its text, when not blank, is the player's name and is stored.
   Ref<ui::InputField> nameInput;
 
+  // The tutorial offer, and the name entry.
+  Ref<GameObject> TutorialDialog, EnterNameObj;
+
+  // The online button. A first-timer (the remote tutorial switch on, the tutorial never
+  // closed) is offered the tutorial instead, an offline ghost-mode game set up here and
+  // started by the offer's button as the offline start button starts a game; anybody else
+  // gets the name entry.
+  void OnMPBtnClick();
+  // The offer turned down: back to online, non-tutorial, non-ghost settings.
+  void SkipTutorial();
   // Online presets with the player's name: the typed one, else the stored "UserName",
   // else "player".
   void GoOnline();

@@ -76,6 +76,7 @@ TEST(LevelTable, TheSmallTableAnswersEveryQuestion) {
   EXPECT_EQ(t.AtBuildIndex(1)->spawnAreaProperty, "ExitA");
   EXPECT_EQ(t.AtBuildIndex(9), nullptr);
   EXPECT_EQ(t.menu().front().caption, "Halls");
+  EXPECT_EQ(t.tutorial(), "") << "a table may name no tutorial";
 }
 
 // The rules the game has always played by, now read from the file: if an edit of the
@@ -110,6 +111,8 @@ TEST(LevelTable, TheGamesTableHoldsTheLevelRules) {
   EXPECT_EQ(t.Find("Level0")->spawnAreaProperty, "ExitLevel0");
   EXPECT_EQ(t.Find("Level0")->spawnAreas, 2);
   EXPECT_EQ(t.Find("Poolrooms")->spawnAreaProperty, "");
+  EXPECT_EQ(t.tutorial(), "Tutorial") << "the start menu's tutorial offer plays it";
+  EXPECT_EQ(t.LevelNumberOf("Tutorial"), -1) << "no level number does";
   const DrawnProperty* exit1 = t.Drawn("ExitLevel1");
   ASSERT_NE(exit1, nullptr);
   EXPECT_EQ(exit1->min, 1);
@@ -168,6 +171,10 @@ TEST(LevelTable, ATableThatContradictsItselfIsRefusedWithWhatIsWrong) {
        "scenes[0].kind: expected \"menu\" or \"level\", not \"lobby\""},
       {"a misspelt key", SmallWith(R"("enemies": [])", R"("enemy": [])"),
        "scenes[2]: unknown key \"enemy\""},
+      {"a tutorial of no level row",
+       SmallWith(R"("otherLevelNumbers": "Rooms",)",
+                 R"("otherLevelNumbers": "Rooms", "tutorial": "Menu",)"),
+       "tutorial: \"Menu\" has no level row"},
       {"a drawn range upside down", SmallWith(R"("min": 1, "max": 3)", R"("min": 3, "max": 1)"),
        "drawnProperties[2]: \"min\" 3 is above \"max\" 1"},
   };

@@ -1,5 +1,8 @@
 #include "net/tests/GameScenario.h"
 
+#include <chrono>
+#include <thread>
+
 #include "core/GameManager.h"
 #include "core/LevelTable.h"
 #include "core/PreferenceKeys.h"
@@ -103,6 +106,16 @@ void GameScenario::RunFor(double seconds, double dt) {
 bool GameScenario::RunUntil(const std::function<bool()>& done, double maxSeconds, double dt) {
   for (double end = now_ + maxSeconds; !done(); Step(dt))
     if (now_ >= end) return false;
+  return true;
+}
+
+bool GameScenario::RunUntilInRealTime(const std::function<bool()>& done, double realSeconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   return true;
 }
 

@@ -61,6 +61,9 @@ class GameScenario {
   void RunFor(double seconds, double dt = 1.0 / 60);
   // Steps until done() holds; false when maxSeconds passed first.
   bool RunUntil(const std::function<bool()>& done, double maxSeconds = 10, double dt = 1.0 / 60);
+  // The same, letting real time pass between the steps (for an answer over HTTP); false
+  // after `realSeconds` of it.
+  bool RunUntilInRealTime(const std::function<bool()>& done, double realSeconds = 5);
   // Called after every step (to watch texts change, for example).
   void OnStep(std::function<void()> watcher) { watchers_.push_back(std::move(watcher)); }
   double Now() const { return now_; }

@@ -3,10 +3,8 @@
 // gets follows it.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "core/GameManager.h"
 #include "core/PreferenceKeys.h"
@@ -51,13 +49,7 @@ struct FreshPhone {
   // Steps the room server and the phone, letting real time pass for the fetch, until the
   // fetched values are applied (a few seconds of real time at most).
   bool Applied() {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!Game().IsRemoteConfigInitialized) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      game.Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return game.RunUntilInRealTime([this] { return Game().IsRemoteConfigInitialized; });
   }
   // The way a player goes: name, level button, random room button; true once in the level.
   bool PlaysRandomRoom() {
@@ -107,18 +99,6 @@ TEST(RemoteConfigScenario, AFreshInstallPlaysOnlineInARoomOfASoundSize) {
   }
 }
 
-// Steps the room server and the devices, letting real time pass for a fetch, until done()
-// holds; false after a few seconds of real time.
-bool RunUntilInRealTime(GameScenario& game, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    game.Step();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 struct Install {
   const char* name;
   bool served;  // the device knows a configuration server, which allows online play
@@ -149,7 +129,7 @@ TEST(RemoteConfigScenario, AFreshInstallGoesOnlineThroughTheShippedStartMenu) {
       ASSERT_TRUE(app.scenes().LoadScene("StartMenu"));
       gm = core::GameManager::Instance(app);
     }
-    ASSERT_TRUE(RunUntilInRealTime(game, [&] {
+    ASSERT_TRUE(game.RunUntilInRealTime([&] {
       return app.log().Contains("Remote data loaded and ready") ||
              app.log().Contains("Fetch encountered an error.");
     }));

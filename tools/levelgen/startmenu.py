@@ -126,8 +126,8 @@ def start_menu():
     dialog(c, "NoInternetDialog", "No internet connection.", [("OkButton", "OK")])
     dialog(c, "UpdateDialog", "A new version is available.",
            [("UpdateButton", "Update"), ("LaterButton", "Later")])
-    dialog(c, "TutorialDialog", "First time here? Learn the ropes in the tutorial.",
-           [("TutorialButton", "Tutorial"), ("SkipButton", "Skip")])
+    tutorial = dialog(c, "TutorialDialog", "First time here? Learn the ropes in the tutorial.",
+                      [("TutorialButton", "Tutorial"), ("SkipButton", "Skip")])
     region_dialog = dialog(c, "RegionDialog", "Choose a region", [("CloseButton", "Close")])
     region2 = ui.dropdown(region_dialog.find("Box"), "RegionDropdown", REGIONS, CENTER, (0, 0))
 
@@ -136,7 +136,13 @@ def start_menu():
     ui.panel(loading, "LoadingCircle", CENTER, (0, 40), (160, 160), "#FFFFFFFF",
              sprite="loading_circle")
 
-    bind(online, show(start, False), show(name))
+    # The online button offers a first-timer the tutorial (an offline game, started as the
+    # offline button starts one), anybody else the name entry.
+    bind(online, show(start, False), call(handler, "OnlineMenu.OnMPBtnClick"))
+    bind(tutorial.find("Box").find("TutorialButton"), show(tutorial, False), show(loading),
+         call(start_handler, "StartMenuUiHandler.OnStartGameButtonPressed"))
+    bind(tutorial.find("Box").find("SkipButton"), show(tutorial, False),
+         call(handler, "OnlineMenu.SkipTutorial"), show(start))
     bind(confirm, call(handler, "OnlineMenu.GoOnline"), show(name, False), show(mp))
     bind(random_room, call(handler, "OnlineMenu.JoinRandomRoom"))
     bind(create_button, call(handler, "OnlineMenu.CreatePrivateRoom"))
@@ -146,7 +152,8 @@ def start_menu():
     handler.comp("ConnectionHandler", loading=loading.at(),
                  createRoomNameTxt=create.find("Text").at(), joinRoomNameTxt=join.find("Text").at(),
                  _dropdown=region.at(), _dropdownDialog=region2.at())
-    handler.comp("OnlineMenu", connectionHandler=handler.at(), nameInput=name_input.at())
+    handler.comp("OnlineMenu", connectionHandler=handler.at(), nameInput=name_input.at(),
+                 TutorialDialog=tutorial.at(), EnterNameObj=name.at())
 
     camera = Obj("MainCamera", tag="MainCamera", position=(0, 1.6, -10))
     camera.comp("Camera", fieldOfView=60).comp("AudioListener")
