@@ -148,8 +148,7 @@ void BotChores::Think(Vector3 feet, Vector3 heading) {
       if (step_ != Step::Walking) return;
       if (GameObject* t = errand_->target.Get(); !t || !t->activeInHierarchy()) {
         End();
-      } else if (Vector3 eye, forward; hands_.View(eye, forward) &&
-                                       Vector3::Distance(eye, AimPoint(*t)) <= ReachFromEye) {
+      } else if (InReach(*t)) {
         step_ = Step::Aiming;
         stepSince_ = Now();
       } else if (Now() - stepSince_ > WalkLimit) {
@@ -311,7 +310,32 @@ void BotChores::Aim() {
     stepSince_ = Now();
     return;
   }
-  if (Now() - stepSince_ > AimLimit) Fail();
+  if (Now() - stepSince_ <= AimLimit) return;
+  // Turned onto it, the tap would hit something else: from nearer it may not.
+  if (errand_->kind != Kind::Door && !errand_->closeIn && SomethingBefore(*target)) {
+    errand_->closeIn = true;
+    step_ = Step::Walking;
+    stepSince_ = Now();
+    return;
+  }
+  Fail();
+}
+
+bool BotChores::InReach(const GameObject& target) const {
+  Vector3 eye, forward;
+  if (!hands_.View(eye, forward)) return false;
+  Vector3 aim = AimPoint(target);
+  if (errand_ && errand_->closeIn) return std::hypot(aim.x - eye.x, aim.z - eye.z) <= CloseReach;
+  return Vector3::Distance(eye, aim) <= ReachFromEye;
+}
+
+// What lies under the centre is another thing, nearer than the target.
+bool BotChores::SomethingBefore(const GameObject& target) const {
+  auto hit = hands_.UnderCentre();
+  if (!hit) return false;
+  for (const Transform* t = &hit->gameObject()->transform(); t; t = t->parent())
+    if (&t->gameObject() == &target) return false;
+  return true;
 }
 
 bool BotChores::Done() const {

@@ -38,6 +38,10 @@ class BotChores {
   static constexpr double RetryAfter = 20;
   // Seconds in a hiding spot before the bot leaves it by the HUD's button.
   static constexpr double HideStay = 6;
+  // Metres over the ground from the eyes to a thing that something else stood before at
+  // the first aim (the leaf of a door swung open beside a wall button): the bot walks up
+  // this close and aims again.
+  static constexpr float CloseReach = 1.0f;
 
   BotChores(App& app, BotHands& hands, BotTally& tally);
 
@@ -81,6 +85,7 @@ class BotChores {
     std::string itemKind;
     std::optional<Vector3> aimAt;  // a door in the way: where the way ran into it
     std::function<bool()> worked;  // a machine: whether the tap took
+    bool closeIn = false;          // something stood before it: walk right up to it
   };
   struct Refusal {
     Ref<GameObject> target;
@@ -90,6 +95,8 @@ class BotChores {
   void Choose(Vector3 feet);
   bool DoorAhead(Vector3 feet, Vector3 heading);
   void Aim();
+  bool InReach(const GameObject& target) const;
+  bool SomethingBefore(const GameObject& target) const;
   void AwaitEffect();
   void StayHidden();
   bool Done() const;

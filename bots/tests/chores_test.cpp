@@ -153,5 +153,42 @@ TEST_F(Yard, ADrawerIsOpenedOnceAndAnItemThatStaysIsLeftForAWhile) {
   EXPECT_THAT(tally.itemsTaken, IsEmpty());
 }
 
+// A button on a wall beside a doorway, the door's leaf swung open toward it (open, it is a
+// trigger, and a tap's ray stops at it): from where the first reach ends the leaf stands
+// before the button, so the bot walks on right up to the button and taps it there.
+TEST_F(Yard, AMachineBehindAnOpenDoorLeafIsTappedFromNearer) {
+  Box("Wall", "Untagged", {-3.1f, 1.5f, 0}, {0.2f, 3, 10});
+  GameObject* button = Box("Button_2", "Interactable", {-2.95f, 1.3f, 0}, {0.3f, 0.3f, 0.3f});
+  button->GetComponent<physics::BoxCollider>()->set_isTrigger(true);
+  Box("Door", "Door", {-1.5f, 1.2f, 1.0f}, {0.06f, 2.4f, 1.6f})
+      ->GetComponent<physics::BoxCollider>()
+      ->set_isTrigger(true);
+  avatar->transform().set_position({0, 0, 3});
+  app.Step(Frame);
+  auto worked = [this] {
+    return std::find(tapped.begin(), tapped.end(), "Button_2") != tapped.end();
+  };
+  {
+    App::Scope scope(app);
+    ASSERT_TRUE(chores.Operate(*button, worked));
+  }
+  // The bot goes where its errand takes it, 2 m/s, until it stands still for the tap.
+  for (double t = 0; t < 12 && !worked(); t += Frame) {
+    std::optional<Vector3> to = chores.Destination();
+    if (to && !chores.Holding()) {
+      Vector3 p = avatar->transform().position(), step = *to - p;
+      step.y = 0;
+      if (step.Magnitude() > 0.4f)
+        avatar->transform().set_position(p + step.Normalized() * (2 * Frame));
+    }
+    Run(Frame);
+  }
+  Run(0.5);
+  EXPECT_THAT(tapped, ElementsAre("Button_2"));
+  EXPECT_THAT(tally.machinesWorked, ElementsAre(Pair("Button", 1)));
+  EXPECT_LT(std::hypot(avatar->transform().position().x + 2.95f, avatar->transform().position().z),
+            BotChores::CloseReach + 0.1f);
+}
+
 }  // namespace
 }  // namespace egress::bots
