@@ -35,8 +35,14 @@ constexpr double LookBackEvery = 1.5;  // seconds: a running bot looks over its 
 constexpr double LookBackSeconds = 0.6;
 constexpr double ThrowPause = 1.1;  // the throw button works once a second
 constexpr double StoneWait = 0.8;   // seconds from a press to the stone leaving the hand
-constexpr double HitWait = 2;       // seconds from a throw to the monster's hurt
-constexpr float AimTolerance = 4;   // degrees
+constexpr double HitWait = 2;       // seconds from a stone's strike to the monster's stun
+// How a thrown stone flies, as a player learns it: 15 m/s off the hand, falling as
+// everything falls; it leaves the hand 0.3 s after the press, and what another device
+// shows of a monster is about 0.2 s old.
+constexpr float StoneSpeed = 15;
+constexpr float Gravity = 9.81f;
+constexpr double StoneLead = 0.3 + 0.2;
+constexpr float AimTolerance = 4;  // degrees
 constexpr double LookRoundSeconds = 1.2;
 constexpr double LookRoundPause = 3;
 constexpr float RadToDeg = 57.2957795f;
@@ -140,7 +146,10 @@ void BotDanger::Think(Vector3 feet) {
       Now() - near->seenAt < GlanceSeconds * 2) {
     if (GameObject* monster = near->monster.Get(); monster && ThrowButton(app_)) {
       turning_ = true;
-      if (hands_.LookAt(Chest(*monster), AimTolerance) && Now() >= nextThrow_) Throw(*near);
+      Vector3 eye, forward;
+      if (hands_.View(eye, forward) &&
+          hands_.LookAt(AimPoint(*near, *monster, eye), AimTolerance) && Now() >= nextThrow_)
+        Throw(*near);
       return;
     }
   }
@@ -203,7 +212,7 @@ void BotDanger::Track(GameObject& monster, Vector3 feet) {
       ++tally_.monstersSeen;
       Tell("saw " + monster.name() + " " + Metres(FlatDistance(at, feet)) + " away");
     }
-    sightings_.push_back({&monster, at, Now(), Now(), 0, false, Down(monster)});
+    sightings_.push_back({&monster, at, {}, Now(), Now(), 0, false, Down(monster)});
     return;
   }
   Sighting& s = *known;
@@ -223,6 +232,7 @@ void BotDanger::Track(GameObject& monster, Vector3 feet) {
     ++tally_.chases;
     Tell(monster.name() + " runs at it, " + Metres(FlatDistance(at, feet)) + " away");
   }
+  if (const double dt = Now() - s.seenAt; dt > 0) s.velocity = moved * static_cast<float>(1 / dt);
   s.at = at;
   s.seenAt = Now();
   s.down = Down(monster);
@@ -355,6 +365,16 @@ std::optional<Vector3> BotDanger::FleePoint(Vector3 feet, Vector3 from) const {
   return best;
 }
 
+// Where the view points for a stone to meet the monster: ahead of it by its pace over the
+// stone's way, and above it by what the stone falls on that way.
+Vector3 BotDanger::AimPoint(const Sighting& target, const GameObject& monster, Vector3 eye) const {
+  Vector3 chest = Chest(monster);
+  const float flight = FlatDistance(chest, eye) / StoneSpeed;
+  chest = chest + target.velocity * static_cast<float>(flight + StoneLead);
+  const float t = FlatDistance(chest, eye) / StoneSpeed;
+  return chest + Vector3{0, 0.5f * Gravity * t * t, 0};
+}
+
 void BotDanger::Throw(const Sighting& target) {
   GameObject* button = ThrowButton(app_);
   if (!button || !hands_.TapControl(*button)) return;
@@ -362,41 +382,67 @@ void BotDanger::Throw(const Sighting& target) {
   std::vector<Ref<GameObject>> before;
   for (GameObject* stone : Stones(app_))
     before.push_back(stone);
-  lastThrow_ = Throwing{target.monster, Now(), target.down, false, std::move(before)};
+  pressed_ = Throwing{target.monster, Now(), std::move(before), {}, {}};
 }
 
-// A press throws when a stone leaves the bot's hand on its device; a stone hurts when the
-// monster it was thrown at goes down within HitWait of the throw.
+// A press throws when a stone leaves the bot's hand on its device. The stone hits when, on
+// this device, it flies into the stone volume of a monster that was up, and the stun follows
+// within HitWait (the master applies it once, whoever else threw): one hit a stone.
 void BotDanger::WatchThrows() {
-  if (!lastThrow_) return;
-  Throwing& t = *lastThrow_;
-  GameObject* monster = t.at.Get();
-  if (!t.left) {
-    if (Now() - t.when > StoneWait) {
-      lastThrow_.reset();
+  WatchRelease();
+  if (flying_.empty()) {
+    downBefore_.clear();
+    return;
+  }
+  flying_.erase(std::remove_if(flying_.begin(), flying_.end(),
+                               [this](Throwing& t) { return !WatchStone(t); }),
+                flying_.end());
+  downBefore_.clear();
+  for (GameObject* monster : app_.FindGameObjectsWithTag("EnemyAI"))
+    if (Down(*monster)) downBefore_.push_back(monster);
+}
+
+void BotDanger::WatchRelease() {
+  if (!pressed_) return;
+  Throwing& t = *pressed_;
+  if (Now() - t.when > StoneWait) {
+    pressed_.reset();
+    return;
+  }
+  const GameObject* me = OwnBody(app_);
+  for (GameObject* stone : Stones(app_))
+    if (me && std::find(t.before.begin(), t.before.end(), stone) == t.before.end() &&
+        Vector3::Distance(stone->transform().position(), me->transform().position()) < 3) {
+      GameObject* monster = t.at.Get();
+      t.stone = stone;
+      t.when = Now();
+      ++tally_.stonesThrown;
+      Tell("throws a stone at " + (monster ? monster->name() : std::string("a monster")));
+      flying_.push_back(std::move(t));
+      pressed_.reset();
       return;
     }
-    const GameObject* me = OwnBody(app_);
-    for (GameObject* stone : Stones(app_))
-      if (me && std::find(t.before.begin(), t.before.end(), stone) == t.before.end() &&
-          Vector3::Distance(stone->transform().position(), me->transform().position()) < 3) {
-        t.left = true;
-        t.when = Now();
-        ++tally_.stonesThrown;
-        Tell("throws a stone at " + (monster ? monster->name() : std::string("a monster")));
-        break;
-      }
-    return;
+}
+
+// False once the stone's throw is settled.
+bool BotDanger::WatchStone(Throwing& t) {
+  if (!t.struck) {
+    GameObject* stone = t.stone.Get();
+    const auto* flight = stone ? stone->GetComponent<world::ThrowHitManager>() : nullptr;
+    GameObject* monster = flight ? flight->struck() : nullptr;
+    if (!monster) return flight != nullptr;  // still flying, or gone without a strike
+    // A monster already down when the stone came changes nothing.
+    if (std::find(downBefore_.begin(), downBefore_.end(), monster) != downBefore_.end())
+      return false;
+    t.struck = monster;
+    t.when = Now();
   }
-  if (!monster || Now() - t.when > HitWait) {
-    lastThrow_.reset();
-    return;
-  }
-  if (!t.hurtBefore && Down(*monster)) {
-    ++tally_.stoneHits;
-    Tell("the stone hurt " + monster->name());
-    lastThrow_.reset();
-  }
+  GameObject* monster = t.struck.Get();
+  if (!monster || Now() - t.when > HitWait) return false;
+  if (!Down(*monster)) return true;
+  ++tally_.stoneHits;
+  Tell("the stone stunned " + monster->name());
+  return false;
 }
 
 // The mark shows and no monster is in view: a turn about, as a player who hears it does.

@@ -60,6 +60,7 @@ class BotDanger {
   struct Sighting {
     Ref<GameObject> monster;
     Vector3 at;        // where it stood when last seen
+    Vector3 velocity;  // over the ground, from the last two looks
     double seenAt;     // game seconds
     double closingAt;  // when it last came nearer
     float closedIn;    // metres it came nearer, running at the bot
@@ -76,8 +77,12 @@ class BotDanger {
   bool HideFrom(Vector3 feet, Vector3 from);
   std::optional<Vector3> FleePoint(Vector3 feet, Vector3 from) const;
   void Stand();
+  Vector3 AimPoint(const Sighting& target, const GameObject& monster, Vector3 eye) const;
   void Throw(const Sighting& target);
   void WatchThrows();
+  void WatchRelease();
+  struct Throwing;
+  bool WatchStone(Throwing& t);
   void LookRound();
   bool LookBack();
   bool PressThrow();
@@ -103,13 +108,15 @@ class BotDanger {
   double nextThrow_ = 0;
   bool buttonDown_ = false;
   struct Throwing {
-    Ref<GameObject> at;  // the monster aimed at
-    double when;         // of the press, then of the stone leaving the hand
-    bool hurtBefore;
-    bool left;                            // the stone has left the hand
+    Ref<GameObject> at;                   // the monster aimed at
+    double when;                          // of the press, of the release, then of the strike
     std::vector<Ref<GameObject>> before;  // the stones in flight at the press
+    Ref<GameObject> stone;                // its stone, once out of the hand
+    Ref<GameObject> struck;               // the monster its stone struck while up
   };
-  std::optional<Throwing> lastThrow_;
+  std::optional<Throwing> pressed_;  // the stone has not left the hand yet
+  std::vector<Throwing> flying_;     // stones out of the hand, and struck monsters not down yet
+  std::vector<Ref<GameObject>> downBefore_;  // monsters down at the last look
   // Looking round for a monster the mark tells of.
   double lookRoundUntil_ = 0, nextLookRound_ = 0;
   double lookBackUntil_ = 0, nextLookBack_ = 0;

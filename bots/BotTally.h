@@ -33,7 +33,7 @@ struct BotTally {
   int flights = 0;            // times it ran from a monster
   int hidesFromMonsters = 0;  // of them, into a hiding spot
   int stonesThrown = 0;
-  int stoneHits = 0;  // stones after which the monster they were thrown at went down
+  int stoneHits = 0;  // its stones that flew into a monster that was up, and stunned it
   std::vector<DangerMoment> dangers;  // the first ones, in order
   int lockedDoorTaps = 0;             // taps on a door that stayed shut
   // Lines its screen showed after its taps and in the notification line, each once, in

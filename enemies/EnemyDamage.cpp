@@ -6,6 +6,7 @@
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "world/ThrowHitManager.h"
 
 namespace egress::enemies {
 
@@ -36,6 +37,10 @@ void EnemyDamage::OnTriggerEnter(physics::Collider& other) {
   if (!other.gameObject().CompareTag("Stone")) return;
   physics::Rigidbody* body = other.attachedRigidbody();
   if (body == nullptr || body->isKinematic) return;
+  if (auto* stone = other.GetComponentInParent<world::ThrowHitManager>()) {
+    AICharacterControl* control = _control.Get();
+    stone->Struck(control ? control->gameObject() : gameObject());
+  }
   TakeDamage();
 }
 

@@ -28,6 +28,12 @@ class ThrowHitManager : public Component, public physics::CollisionListener {
 
   void OnTriggerEnter(physics::Collider& other) override;
   void OnCollisionEnter(const physics::Collision& collision) override;
+  // The monster whose stone volume it touched first on this device (the monster's side
+  // tells it); null before.
+  void Struck(GameObject& monster) {
+    if (!struck_) struck_ = &monster;
+  }
+  GameObject* struck() const { return struck_.Get(); }
 
  protected:
   void Start() override;
@@ -35,6 +41,7 @@ class ThrowHitManager : public Component, public physics::CollisionListener {
  private:
   void RemoveIn(double seconds);
   bool leaving_ = false;
+  Ref<GameObject> struck_;
 };
 
 }  // namespace egress::world

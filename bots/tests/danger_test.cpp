@@ -39,6 +39,7 @@ class ThrowKeyWatch : public Component {
   int presses = 0;
   bool stones = true;
   Vector3 hand;
+  Ref<GameObject> last;  // the last stone thrown
 
  protected:
   void Update() override {
@@ -48,6 +49,7 @@ class ThrowKeyWatch : public Component {
     GameObject* stone = app().CreateObject("ThrownStone");
     stone->transform().set_position(hand);
     stone->AddComponent<world::ThrowHitManager>();
+    last = stone;
   }
 };
 
@@ -306,17 +308,47 @@ TEST_F(Meadow, ACloseMonsterGetsAStoneThroughTheThrowButtonOnceASecond) {
   EXPECT_EQ(tally.stonesThrown, 1);
   Vector3 eye, forward;
   ASSERT_TRUE(hands.View(eye, forward));
-  EXPECT_LT(Vector3::Angle(forward, Vector3{-3, 0.95f, 4} - eye), 6.0f) << "aimed at it";
+  Vector3 chest = Vector3{-3, 0.95f, 4} - eye;
+  EXPECT_LT(Vector3::Angle(Vector3{forward.x, 0, forward.z}, Vector3{chest.x, 0, chest.z}), 4.0f)
+      << "turned onto it";
+  EXPECT_GT(forward.y, chest.Normalized().y + 0.05f) << "and above its chest: a stone falls";
   Run(0.8);
   EXPECT_EQ(keys->presses, 2) << "the button works once a second";
   EXPECT_EQ(tally.stoneHits, 0);
 
-  // The stone hurts it: the hurt shows on the device's copy.
+  // The stone flies into it and the stun shows on the device's copy.
+  ASSERT_NE(keys->last.Get(), nullptr);
+  keys->last->GetComponent<world::ThrowHitManager>()->Struck(*m);
+  Run(0.2);
   m->GetComponent<enemies::AICharacterControl>()->isHurt = true;
   Run(0.3);
   EXPECT_EQ(tally.stoneHits, 1);
   Run(2);
   EXPECT_EQ(keys->presses, 2) << "a monster that is down gets no more stones";
+  EXPECT_EQ(tally.stoneHits, 1);
+}
+
+// Stunned while the bot's stones were in the air, by none of them (another player's stone),
+// or already down when its stone came: no hit of this bot.
+TEST_F(Meadow, AStunThatNoneOfItsStonesBroughtIsNoHit) {
+  for (bool struckWhileDown : {false, true}) {
+    SCOPED_TRACE(struckWhileDown ? "its stone came when the monster was down" : "no stone of it");
+    ThrowKeyWatch* keys = ThrowButton();
+    GameObject* m = Monster({-3, 0, 4});
+    auto* control = m->GetComponent<enemies::AICharacterControl>();
+    Run(0.6);
+    ASSERT_EQ(tally.stonesThrown, 1);
+    control->isHurt = true;
+    Run(0.2);
+    if (struckWhileDown) keys->last->GetComponent<world::ThrowHitManager>()->Struck(*m);
+    Run(2.5);
+    EXPECT_EQ(tally.stoneHits, 0);
+    App::Scope scope(app);
+    app.Destroy(m);
+    app.Destroy(&keys->gameObject());
+    app.Step(Frame);
+    tally = {};
+  }
 }
 
 TEST_F(Meadow, WithoutTheThrowButtonTheBotThrowsNothing) {
