@@ -32,6 +32,8 @@ constexpr const char* ItemTags[] = {"Key", "Collectable", "Interactable", "Coin"
 // everybody, and the machines are worked when the level is ready for them (Operate).
 constexpr const char* LeftAlone[] = {"kitty",   "FuseBox",   "Generator",
                                      "Trigger", "ESTrigger", "Button"};
+// Weapons: a player holds one; taking another drops the one held, which the next look finds.
+constexpr const char* Weapons[] = {"Pistol", "AssaultRifle", "Shotgun"};
 constexpr double LookSeconds = 0.5;   // between two looks round for errands
 constexpr double ReadSeconds = 0.25;  // between two readings of the screen's lines
 constexpr double DoorCheckSeconds = 0.1;
@@ -119,6 +121,13 @@ LevelView BotChores::Look(App& app) {
   for (GameObject* monster : app.FindGameObjectsWithTag("EnemyAI"))
     if (monster->activeInHierarchy()) ++view.monsters;
   return view;
+}
+
+// The HUD shows the weapon panel (its fire and drop buttons) while a weapon is in hand.
+bool BotChores::WeaponInHand() const {
+  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  const GameObject* panel = holder ? holder->weaponUI.Get() : nullptr;
+  return panel && panel->activeInHierarchy();
 }
 
 bool BotChores::Hidden() const {
@@ -259,12 +268,16 @@ void BotChores::Choose(Vector3 feet) {
     bestKind = kind;
     bestDistance = d;
   };
+  const bool armed = WeaponInHand();
   for (const char* tag : ItemTags)
     for (GameObject* item : app_.FindGameObjectsWithTag(tag)) {
       if (Thrown(*item) || std::find(taken_.begin(), taken_.end(), item) != taken_.end()) continue;
       std::string kind = ItemKind(*item);
-      if (std::find(std::begin(LeftAlone), std::end(LeftAlone), kind) == std::end(LeftAlone))
-        consider(item, Kind::Item);
+      if (std::find(std::begin(LeftAlone), std::end(LeftAlone), kind) != std::end(LeftAlone))
+        continue;
+      if (armed && std::find(std::begin(Weapons), std::end(Weapons), kind) != std::end(Weapons))
+        continue;
+      consider(item, Kind::Item);
     }
   if (!best)
     for (GameObject* drawer : app_.FindGameObjectsWithTag("Drawer"))

@@ -22,10 +22,11 @@ class BotHands;
 // The errands a bot runs in the level between the goals of its walk, each done as a
 // player does it: walk up, turn the view onto the thing, tap it, and see what became of
 // it. A closed door in the way is tapped open (one that stays shut is locked: the bot
-// turns elsewhere and tries it again later); keys and items in sight are taken, closed
-// drawers in sight opened, doors of a key's colour in sight tried; when told to, the bot walks into
-// the nearest hiding spot, stays a while and leaves by the HUD's button (or when the game puts it
-// out). What it does and what befalls it is counted in the tally, from what its own device shows.
+// turns elsewhere and tries it again later); keys and items in sight are taken (other
+// weapons are left alone while one is in hand), closed drawers in sight opened, doors of a
+// key's colour in sight tried; when told to, the bot walks into the nearest hiding spot,
+// stays a while and leaves by the HUD's button (or when the game puts it out). What it does
+// and what befalls it is counted in the tally, from what its own device shows.
 class BotChores {
  public:
   // Metres: how far a bot looks for items, and how near it walks up before it taps.
@@ -62,6 +63,8 @@ class BotChores {
   // Go and hide in the nearest hiding spot.
   void TellToHide() { hideAsked_ = true; }
   bool Hidden() const;
+  // A weapon in hand, as the HUD shows it: other weapons are left where they lie.
+  bool WeaponInHand() const;
   // A machine the level asks to work (a switch, the generator, the fuse box): walk up,
   // tap it and wait until `worked` says it took. False while another errand runs, or
   // while the machine waits after a tap that did nothing.

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 
 #include "bots/BotChores.h"
 #include "bots/BotHands.h"
 #include "enemies/AICharacterControl.h"
+#include "platform/character/SpeedChange.h"
 #include "platform/engine/App.h"
 #include "platform/engine/SceneManager.h"
+#include "platform/input/Input.h"
 #include "platform/input/TouchKeyButton.h"
 #include "platform/nav/NavigationWorld.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/Text.h"
+#include "player/AxisLocomotion.h"
 #include "player/DangerIndicator.h"
 #include "player/SyncPlayer.h"
 #include "world/HideHandler.h"
@@ -42,7 +47,11 @@ constexpr double HitWait = 2;       // seconds from a stone's strike to the mons
 constexpr float StoneSpeed = 15;
 constexpr float Gravity = 9.81f;
 constexpr double StoneLead = 0.3 + 0.2;
-constexpr float AimTolerance = 4;  // degrees
+constexpr double ShotPause = 0.3;   // between two presses of the fire button
+constexpr double ShotWait = 0.5;    // from a press to the ammunition line's drop
+constexpr double ShotLead = 0.2;    // seconds ahead of a monster's copy a shot is aimed
+constexpr float FireTolerance = 3;  // degrees
+constexpr float AimTolerance = 4;   // degrees
 constexpr double LookRoundSeconds = 1.2;
 constexpr double LookRoundPause = 3;
 constexpr float RadToDeg = 57.2957795f;
@@ -94,12 +103,29 @@ std::vector<GameObject*> Stones(const App& app) {
   return stones;
 }
 
-// The HUD's throw button (the one that holds M), when it shows.
-GameObject* ThrowButton(const App& app) {
+// The HUD's button that holds the key, when it shows: M throws, F fires.
+GameObject* KeyButton(const App& app, input::KeyCode key) {
   for (input::TouchKeyButton* button : app.FindObjectsOfType<input::TouchKeyButton>())
-    if (button->key == input::KeyCode::M && button->gameObject().activeInHierarchy())
+    if (button->key == key && button->gameObject().activeInHierarchy())
       return &button->gameObject();
   return nullptr;
+}
+
+GameObject* ThrowButton(const App& app) {
+  return KeyButton(app, input::KeyCode::M);
+}
+
+// The rounds of the weapon held, loaded and in reserve, as its ammunition line shows them
+// ("7 / 22"); none without a line that reads so.
+std::optional<int> Rounds(const App& app) {
+  auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
+  const ui::Text* line = holder ? holder->ammoText.Get() : nullptr;
+  if (!line || !line->gameObject().activeInHierarchy()) return std::nullopt;
+  int loaded = 0, reserve = 0;
+  char slash = 0;
+  std::istringstream in(line->text);
+  if (!(in >> loaded >> slash >> reserve) || slash != '/') return std::nullopt;
+  return loaded + reserve;
 }
 
 }  // namespace
@@ -135,15 +161,18 @@ std::optional<Vector3> BotDanger::Destination() const {
 void BotDanger::Think(Vector3 feet) {
   turning_ = false;
   WatchThrows();
+  WatchShots();
   if (Now() >= nextGlance_) {
     nextGlance_ = Now() + GlanceSeconds;
     Glance(feet);
     Decide(feet);
   }
+  Sprint();
   if (flight_ == Flight::Hiding || chores_.Holding()) return;  // the chores have the view
   const Sighting* near = Nearest(feet);
-  if (near && FlatDistance(near->at, feet) < ThrowRange && !near->down &&
-      Now() - near->seenAt < GlanceSeconds * 2) {
+  const bool inSight = near && !near->down && Now() - near->seenAt < GlanceSeconds * 2;
+  if (inSight && FireAt(*near, feet)) return;
+  if (inSight && FlatDistance(near->at, feet) < ThrowRange) {
     if (GameObject* monster = near->monster.Get(); monster && ThrowButton(app_)) {
       turning_ = true;
       Vector3 eye, forward;
@@ -443,6 +472,64 @@ bool BotDanger::WatchStone(Throwing& t) {
   ++tally_.stoneHits;
   Tell("the stone stunned " + monster->name());
   return false;
+}
+
+bool BotDanger::Chased() const {
+  return flight_ == Flight::Running &&
+         std::any_of(sightings_.begin(), sightings_.end(),
+                     [](const Sighting& s) { return s.monster && s.chasing && !s.down; });
+}
+
+// The sprint key held while chased. A sprint that ends on its own (the stamina ran out, or
+// there was too little to start) lets go of the key, and the bot walks SprintRest before it
+// presses again. The press starts the sprint in the avatar's next frame.
+void BotDanger::Sprint() {
+  const bool chased = Chased();
+  if (!sprintHeld_ && (!chased || Now() < sprintAfter_)) return;
+  GameObject* body = OwnBody(app_);
+  const auto* sprint = body ? body->GetComponent<character::SpeedChange>() : nullptr;
+  auto& input = app_.Service<input::Input>();
+  const bool ranOut = sprintHeld_ && sprint && !sprint->IsActive();
+  if (sprintHeld_ && (!chased || ranOut)) {
+    input.ReleaseKey(player::AxisLocomotion::SprintKey);
+    sprintHeld_ = false;
+    if (ranOut) sprintAfter_ = Now() + SprintRest;
+    return;
+  }
+  if (sprintHeld_ || !sprint) return;
+  input.PressKey(player::AxisLocomotion::SprintKey);
+  sprintHeld_ = true;
+  ++tally_.sprints;
+}
+
+// A monster in view within FireRange, and a weapon in hand with rounds: the view onto its
+// chest, a press of the HUD's fire button whenever the aim is on it.
+bool BotDanger::FireAt(const Sighting& target, Vector3 feet) {
+  GameObject* monster = target.monster.Get();
+  GameObject* button = KeyButton(app_, input::KeyCode::F);
+  std::optional<int> rounds = Rounds(app_);
+  if (!monster || !button || !rounds || *rounds <= 0 || FlatDistance(target.at, feet) > FireRange)
+    return false;
+  turning_ = true;
+  Vector3 aim = Chest(*monster) + target.velocity * static_cast<float>(ShotLead);
+  if (!hands_.LookAt(aim, FireTolerance) || Now() < nextShot_ || shot_) return true;
+  if (!hands_.TapControl(*button)) return true;
+  nextShot_ = Now() + ShotPause;
+  shot_ = Shot{Now(), *rounds};
+  return true;
+}
+
+// A press of the fire button fired when the ammunition line drops after it.
+void BotDanger::WatchShots() {
+  if (!shot_) return;
+  std::optional<int> rounds = Rounds(app_);
+  if (rounds && *rounds < shot_->rounds) {
+    ++tally_.shotsFired;
+    if (tally_.shotsFired == 1) Tell("fires");
+    shot_.reset();
+  } else if (Now() - shot_->when > ShotWait) {
+    shot_.reset();
+  }
 }
 
 // The mark shows and no monster is in view: a turn about, as a player who hears it does.

@@ -22,10 +22,13 @@ class BotHands;
 // the monsters its view shows (in the view, no wall between). A monster in view that comes
 // within FleeRange sends the bot away: into a hiding spot when one is near and not on the
 // monster's side, else along the nav mesh, away from it. A monster within ThrowRange gets a
-// stone: the bot turns the view onto it and presses the HUD's throw button. With the mark on
-// and no monster in view, the bot looks round. Monsters seen, chases (a monster in view that
-// runs at the bot), flights and hides, stones thrown and the stones that hurt go in the
-// tally. Think() once a frame in the level, after the chores.
+// stone: the bot turns the view onto it and presses the HUD's throw button. Holding a weapon
+// with ammunition (the HUD's fire button and ammunition line show it), it fires at a monster
+// in view within FireRange instead. A bot that a monster chases runs with the sprint key
+// held, as long as its stamina lets it sprint. With the mark on and no monster in view, the
+// bot looks round. Monsters seen, chases (a monster in view that runs at the bot), flights
+// and hides, sprints, stones thrown and the stones that hit, shots fired go in the tally.
+// Think() once a frame in the level, after the chores.
 class BotDanger {
  public:
   // Metres.
@@ -35,8 +38,11 @@ class BotDanger {
   static constexpr float ThrowRange = 7;   // a monster nearer than this gets a stone
   static constexpr float HideNear = 10;    // a hiding spot within this is run to
   static constexpr float FleeStride = 10;  // how far each leg of a flight goes
+  static constexpr float FireRange = 20;   // a monster nearer than this is fired at
   // Seconds: ... or when no monster was in view for this long and the mark is off.
   static constexpr double LostAfter = 4;
+  // Seconds a bot whose sprint ran out of stamina walks before it presses the key again.
+  static constexpr double SprintRest = 3;
   // Degrees either side of the view's centre that the bot sees.
   static constexpr float ViewHalfAngle = 50;
 
@@ -51,6 +57,8 @@ class BotDanger {
   // it alone.
   bool Turning() const { return turning_; }
   bool Fleeing() const { return flight_ != Flight::None; }
+  // Running from a monster that chases it.
+  bool Chased() const;
 
   // Whether the HUD's danger mark shows.
   static bool MarkShown(const App& app);
@@ -83,6 +91,9 @@ class BotDanger {
   void WatchRelease();
   struct Throwing;
   bool WatchStone(Throwing& t);
+  void Sprint();
+  bool FireAt(const Sighting& target, Vector3 feet);
+  void WatchShots();
   void LookRound();
   bool LookBack();
   bool PressThrow();
@@ -117,6 +128,16 @@ class BotDanger {
   std::optional<Throwing> pressed_;  // the stone has not left the hand yet
   std::vector<Throwing> flying_;     // stones out of the hand, and struck monsters not down yet
   std::vector<Ref<GameObject>> downBefore_;  // monsters down at the last look
+  // Firing: the ammunition line at the last press of the fire button, until it drops.
+  double nextShot_ = 0;
+  struct Shot {
+    double when;
+    int rounds;  // loaded and in reserve
+  };
+  std::optional<Shot> shot_;
+  // Sprinting: the key held, and no new press before this (a sprint that ran out).
+  bool sprintHeld_ = false;
+  double sprintAfter_ = 0;
   // Looking round for a monster the mark tells of.
   double lookRoundUntil_ = 0, nextLookRound_ = 0;
   double lookBackUntil_ = 0, nextLookBack_ = 0;

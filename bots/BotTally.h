@@ -33,7 +33,9 @@ struct BotTally {
   int flights = 0;            // times it ran from a monster
   int hidesFromMonsters = 0;  // of them, into a hiding spot
   int stonesThrown = 0;
-  int stoneHits = 0;  // its stones that flew into a monster that was up, and stunned it
+  int stoneHits = 0;   // its stones that flew into a monster that was up, and stunned it
+  int shotsFired = 0;  // presses of the fire button after which a round was spent
+  int sprints = 0;     // times it pressed the sprint key, chased
   std::vector<DangerMoment> dangers;  // the first ones, in order
   int lockedDoorTaps = 0;             // taps on a door that stayed shut
   // Lines its screen showed after its taps and in the notification line, each once, in

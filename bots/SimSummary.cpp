@@ -53,8 +53,11 @@ std::string MonstersLine(const BotTally& t) {
                      Plural(t.flights, "time", "times");
   if (t.hidesFromMonsters > 0)
     line += " (" + Plural(t.hidesFromMonsters, "time", "times") + " into hiding)";
-  return line + ", threw " + Plural(t.stonesThrown, "stone", "stones") + " (" +
-         Plural(t.stoneHits, "hit", "hits") + ")";
+  line += ", sprinted " + Plural(t.sprints, "time", "times") + ", threw " +
+          Plural(t.stonesThrown, "stone", "stones") + " (" + Plural(t.stoneHits, "hit", "hits") +
+          ")";
+  if (t.shotsFired > 0) line += ", fired " + Plural(t.shotsFired, "shot", "shots");
+  return line;
 }
 
 std::string ViewLine(const char* when, const LevelView& v) {

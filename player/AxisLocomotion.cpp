@@ -1,6 +1,7 @@
 #include "player/AxisLocomotion.h"
 
 #include "platform/character/CharacterLocomotion.h"
+#include "platform/character/SpeedChange.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
 #include "platform/input/Input.h"
@@ -18,6 +19,12 @@ void AxisLocomotion::Update() {
   if (!locomotion) return;
   auto& input = app().Service<input::Input>();
   locomotion->SetInput({input.GetAxis(HorizontalAxis), input.GetAxis(VerticalAxis)});
+  auto* sprint = GetComponent<character::SpeedChange>();
+  if (!sprint) return;
+  if (input.GetKeyDown(SprintKey))
+    locomotion->TryStartAbility(*sprint);
+  else if (input.GetKeyUp(SprintKey))
+    locomotion->TryStopAbility(*sprint);
 }
 
 void AxisLocomotion::OnDisable() {

@@ -139,7 +139,8 @@ CLI::App* AddSimCommand(CLI::App& cli, SimArgs& a) {
          "writes the summary as JSON to this file (per bot: online, room, level "
          "reached, goals reached, metres walked, doors opened, items taken by kind, "
          "hides, times caught, trap bites, deaths, respawns, monsters seen, chases, flights "
-         "and hides from them, stones thrown and hits, what its screen showed, errors)")
+         "and hides from them, sprints, stones thrown and hits, shots fired, what its screen "
+         "showed, errors)")
       ->check(CheckReportFile);
   auto* privateRoom =
       sim->add_option("--private", o.privateRoom,

@@ -95,6 +95,8 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"hidesFromMonsters", b.tally.hidesFromMonsters},
         {"stonesThrown", b.tally.stonesThrown},
         {"stoneHits", b.tally.stoneHits},
+        {"shotsFired", b.tally.shotsFired},
+        {"sprints", b.tally.sprints},
         {"dangers", DangersJson(b.tally.dangers, b.joinedAt)},
         {"seen", b.tally.seen},
         {"arrivalView", ViewJson(b.arrival)},

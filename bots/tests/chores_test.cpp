@@ -13,6 +13,7 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
+#include "world/ReferenceHolder.h"
 
 namespace egress::bots {
 namespace {
@@ -151,6 +152,35 @@ TEST_F(Yard, ADrawerIsOpenedOnceAndAnItemThatStaysIsLeftForAWhile) {
       << "items before drawers; the planks refused and wait";
   EXPECT_NE(planks, nullptr);
   EXPECT_THAT(tally.itemsTaken, IsEmpty());
+}
+
+// A weapon lying in sight is taken by a bot with none in hand; one that holds a weapon (the
+// HUD shows the weapon panel) leaves it: taking it would drop the one held, for the next
+// look to find and take again.
+TEST_F(Yard, AnotherWeaponIsLeftAloneWhileOneIsInHand) {
+  for (bool armed : {false, true}) {
+    SCOPED_TRACE(armed ? "a weapon in hand" : "no weapon in hand");
+    BotTally fresh;
+    BotChores bot{app, hands, fresh};
+    GameObject* shotgun = Box("Shotgun", "Interactable", {0.5f, 0.9f, 1.2f}, {0.8f, 0.2f, 0.2f});
+    GameObject* panel = app.CreateObject("WeaponUI");
+    panel->SetActive(armed);
+    app.CreateObject("Registry")->AddComponent<world::ReferenceHolder>()->weaponUI = panel;
+    app.Step(Frame);
+    tapped.clear();
+    for (double t = 0; t < 3; t += Frame) {
+      App::Scope scope(app);
+      hands.Think();
+      bot.Think(avatar->transform().position(), {});
+      app.Step(Frame);
+    }
+    EXPECT_EQ(tapped, armed ? std::vector<std::string>{} : std::vector<std::string>{"Shotgun"});
+    App::Scope scope(app);
+    app.Destroy(shotgun);
+    app.Destroy(panel);
+    app.Destroy(app.Find("Registry"));
+    app.Step(Frame);
+  }
 }
 
 // A button on a wall beside a doorway, the door's leaf swung open toward it (open, it is a

@@ -9,7 +9,10 @@
 #include "bots/BotDanger.h"
 #include "bots/BotHands.h"
 #include "enemies/AICharacterControl.h"
+#include "platform/character/AttributeManager.h"
 #include "platform/character/CameraController.h"
+#include "platform/character/CharacterLocomotion.h"
+#include "platform/character/SpeedChange.h"
 #include "platform/engine/App.h"
 #include "platform/engine/TemplateLibrary.h"
 #include "platform/engine/tests/TestSupport.h"
@@ -18,6 +21,8 @@
 #include "platform/physics/BoxCollider.h"
 #include "platform/render/Camera.h"
 #include "platform/room/NetworkView.h"
+#include "platform/ui/Text.h"
+#include "player/AxisLocomotion.h"
 #include "player/DangerIndicator.h"
 #include "world/HideHandler.h"
 #include "world/ReferenceHolder.h"
@@ -53,6 +58,25 @@ class ThrowKeyWatch : public Component {
   }
 };
 
+// The held weapon as the avatar's inventory has it: each frame with the fire key held spends
+// a round, shown on the ammunition line ("loaded / reserve").
+class FireKeyWatch : public Component {
+ public:
+  int shots = 0;
+  int loaded = 0, reserve = 0;
+  Ref<ui::Text> line;
+
+  void Show() { line->text = std::to_string(loaded) + " / " + std::to_string(reserve); }
+
+ protected:
+  void Update() override {
+    if (!app().Service<input::Input>().GetKey(input::KeyCode::F) || loaded + reserve == 0) return;
+    ++shots;
+    (loaded > 0 ? loaded : reserve) -= 1;
+    Show();
+  }
+};
+
 // The avatar stands at the origin facing +z on an 80 m square with a nav mesh; a wall runs
 // across the meadow 6 m behind it (x from -20 to 5, z = -6), a screen stands ahead to the
 // left (x from -12 to -4, z = 14), and a trigger volume (a spawn area) lies 6 m ahead. The
@@ -66,7 +90,7 @@ class Meadow : public ::testing::Test {
   BotHands hands{app};
   BotTally tally;
   BotChores chores{app, hands, tally};
-  BotDanger danger{app, hands, chores, tally};
+  std::unique_ptr<BotDanger> danger = std::make_unique<BotDanger>(app, hands, chores, tally);
 
   Meadow() {
     App::Scope scope(app);
@@ -128,13 +152,49 @@ class Meadow : public ::testing::Test {
     return keys;
   }
 
+  // A weapon in hand: the HUD's fire button and its ammunition line.
+  FireKeyWatch* Weapon(int loaded, int reserve) {
+    App::Scope scope(app);
+    app.templates().Add("WeaponControls", R"({"template": "WeaponControls", "object": {
+      "name": "WeaponControls", "components": [{"type": "Canvas"}], "children": [
+        {"name": "Fire", "components": [
+          {"type": "UiRect"}, {"type": "Image"}, {"type": "TouchKeyButton", "key": "F"}]},
+        {"name": "AmmoText", "components": [
+          {"type": "UiRect"}, {"type": "Text", "raycastTarget": false}]}]}})");
+    GameObject* controls = app.Instantiate("WeaponControls", {}, {});
+    EXPECT_NE(controls, nullptr);
+    auto* weapon = app.CreateObject("Weapon")->AddComponent<FireKeyWatch>();
+    weapon->line = app.Find("WeaponControls/AmmoText")->GetComponent<ui::Text>();
+    weapon->loaded = loaded;
+    weapon->reserve = reserve;
+    weapon->Show();
+    app.FindObjectOfType<world::ReferenceHolder>()->ammoText = weapon->line;
+    return weapon;
+  }
+
+  // The avatar's legs and breath, as the player's avatar has them: 15 stamina a second of
+  // sprinting, refilled at 10 a second 1.5 s after the last spend.
+  character::SpeedChange* Legs(float stamina) {
+    App::Scope scope(app);
+    avatar->AddComponent<character::CharacterLocomotion>();
+    auto& attribute = avatar->AddComponent<character::AttributeManager>()->AddAttribute(
+        "Stamina", stamina, 0, 100);
+    attribute.autoUpdateAmount = 10;
+    attribute.autoUpdateDelay = 1.5f;
+    auto* sprint = avatar->AddComponent<character::SpeedChange>();
+    sprint->speedChangeMultiplier = 1.8f;
+    sprint->attributeConsumption = 15;
+    avatar->AddComponent<player::AxisLocomotion>();
+    return sprint;
+  }
+
   void Run(double seconds) {
     for (double t = 0; t < seconds; t += Frame) {
       App::Scope scope(app);
       hands.Think();
       Vector3 feet = avatar->transform().position();
       chores.Think(feet, {});
-      danger.Think(feet);
+      danger->Think(feet);
       app.Step(Frame);
     }
   }
@@ -142,7 +202,7 @@ class Meadow : public ::testing::Test {
   // The bot goes where the flight takes it, a metre at a glance.
   void RunAlong(double seconds) {
     for (double t = 0; t < seconds; t += Frame) {
-      if (std::optional<Vector3> to = danger.Destination()) {
+      if (std::optional<Vector3> to = danger->Destination()) {
         Vector3 p = avatar->transform().position();
         Vector3 step = *to - p;
         step.y = 0;
@@ -215,10 +275,10 @@ TEST_F(Meadow, EachMonsterCountsOnceAndOneThatRunsAtTheBotIsAChase) {
 TEST_F(Meadow, TheBotRunsAwayOverTheMeshAndStopsOnceTheMonsterIsLost) {
   GameObject* m = Monster({2, 0, 9});
   Run(0.5);
-  ASSERT_TRUE(danger.Fleeing());
-  ASSERT_TRUE(danger.Destination().has_value());
+  ASSERT_TRUE(danger->Fleeing());
+  ASSERT_TRUE(danger->Destination().has_value());
   const float before = DistanceToMonster(*m);
-  EXPECT_GT(std::hypot(danger.Destination()->x - 2, danger.Destination()->z - 9), before + 2)
+  EXPECT_GT(std::hypot(danger->Destination()->x - 2, danger->Destination()->z - 9), before + 2)
       << "the flight leads away from it";
   RunAlong(3);
   EXPECT_GT(DistanceToMonster(*m), before + 2);
@@ -230,7 +290,7 @@ TEST_F(Meadow, TheBotRunsAwayOverTheMeshAndStopsOnceTheMonsterIsLost) {
     app.Destroy(m);
   }
   RunAlong(BotDanger::LostAfter + 1);
-  EXPECT_FALSE(danger.Fleeing());
+  EXPECT_FALSE(danger->Fleeing());
   EXPECT_EQ(tally.flights, 1);
 }
 
@@ -238,7 +298,7 @@ TEST_F(Meadow, AFarMonsterIsWatchedNotRunFrom) {
   Monster({0, 0, 19});
   Run(1);
   EXPECT_EQ(tally.monstersSeen, 1);
-  EXPECT_FALSE(danger.Fleeing());
+  EXPECT_FALSE(danger->Fleeing());
 }
 
 // A hiding spot near the bot and away from the monster is run to; one on the monster's
@@ -296,7 +356,7 @@ TEST_F(Meadow, TheDangerMarkWithNoMonsterInViewMakesTheBotLookRound) {
   mark->SetActive(true);
   Run(1);
   EXPECT_EQ(tally.monstersSeen, 1) << "turned about, it sees it";
-  EXPECT_TRUE(danger.Fleeing()) << "and runs: it is 4 m away";
+  EXPECT_TRUE(danger->Fleeing()) << "and runs: it is 4 m away";
   (void)m;
 }
 
@@ -355,7 +415,7 @@ TEST_F(Meadow, WithoutTheThrowButtonTheBotThrowsNothing) {
   Monster({-1, 0, 4});
   Run(2);
   EXPECT_EQ(tally.stonesThrown, 0);
-  EXPECT_TRUE(danger.Fleeing());
+  EXPECT_TRUE(danger->Fleeing());
 }
 
 TEST_F(Meadow, APressThatThrowsNoStoneIsNoThrow) {
@@ -365,6 +425,96 @@ TEST_F(Meadow, APressThatThrowsNoStoneIsNoThrow) {
   Run(1.5);
   EXPECT_GE(keys->presses, 1);
   EXPECT_EQ(tally.stonesThrown, 0) << "no stone left the hand";
+}
+
+// A monster in view, within reach of the weapon held, with rounds loaded or in reserve: the
+// bot turns onto its chest and fires, a press of the fire button at a time; without rounds,
+// beyond the reach or without a weapon in hand it fires nothing.
+TEST_F(Meadow, AMonsterInViewIsFiredAtWithTheWeaponHeldWhileItHasRounds) {
+  struct Case {
+    const char* what;
+    bool weapon;
+    int loaded, reserve;
+    Vector3 monster;
+    bool fires;
+  } cases[] = {
+      {"loaded, 12 m ahead", true, 11, 22, {-4, 0, 11}, true},
+      {"an empty clip and rounds in reserve", true, 0, 8, {-4, 0, 11}, true},
+      {"no rounds", true, 0, 0, {-4, 0, 11}, false},
+      {"beyond the weapon's reach", true, 11, 22, {-4, 0, 24}, false},
+      {"no weapon in hand", false, 0, 0, {-4, 0, 11}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FireKeyWatch* weapon = c.weapon ? Weapon(c.loaded, c.reserve) : nullptr;
+    GameObject* m = Monster(c.monster);
+    Run(1.5);
+    EXPECT_EQ(tally.monstersSeen, 1);
+    if (c.fires) {
+      EXPECT_GE(weapon->shots, 3) << "a press every 0.3 s once turned onto it";
+      EXPECT_EQ(tally.shotsFired, weapon->shots);
+      Vector3 eye, forward;
+      ASSERT_TRUE(hands.View(eye, forward));
+      EXPECT_LT(
+          Vector3::Angle(forward, m->GetComponent<physics::BoxCollider>()->bounds().center - eye),
+          3.5f)
+          << "aimed at its chest";
+    } else {
+      EXPECT_EQ(tally.shotsFired, 0);
+      if (weapon) {
+        EXPECT_EQ(weapon->shots, 0);
+      }
+    }
+    App::Scope scope(app);
+    app.Destroy(m);
+    if (weapon) {
+      app.Destroy(app.Find("WeaponControls"));
+      app.Destroy(&weapon->gameObject());
+    }
+    app.Step(Frame);
+    tally = {};
+    danger = std::make_unique<BotDanger>(app, hands, chores, tally);
+  }
+}
+
+// A monster runs at the bot, and keeps after it: the bot runs with the sprint key held until
+// its stamina runs out, walks a while, and sprints again on what came back; once the monster
+// is gone it lets go of the key.
+TEST_F(Meadow, AChasedBotSprintsAsLongAsItsStaminaLasts) {
+  character::SpeedChange* sprint = Legs(30);
+  const character::Attribute& stamina =
+      *avatar->GetComponent<character::AttributeManager>()->GetAttribute("Stamina");
+  GameObject* m = Monster({3, 0, 20});
+  struct Change {
+    double at;
+    bool on;
+    float stamina;
+  };
+  std::vector<Change> changes;
+  for (double t = 0; t < 10; t += 0.2) {
+    Vector3 p = avatar->transform().position(), from = m->transform().position() - p;
+    from.y = 0;
+    m->transform().set_position(p + from.Normalized() * std::max(9.0f, from.Magnitude() - 0.8f));
+    RunAlong(0.2);
+    if (changes.empty() ? sprint->IsActive() : changes.back().on != sprint->IsActive())
+      changes.push_back({app.Time().time, sprint->IsActive(), stamina.Value()});
+  }
+  ASSERT_EQ(tally.chases, 1);
+  ASSERT_GE(changes.size(), 3u);
+  EXPECT_LT(changes[0].at, 2) << "it sprints once the chase shows";
+  EXPECT_FALSE(changes[1].on);
+  EXPECT_FLOAT_EQ(changes[1].stamina, 0) << "until the stamina runs out";
+  EXPECT_TRUE(changes[2].on);
+  EXPECT_GE(changes[2].at, changes[1].at + BotDanger::SprintRest - 0.25) << "it walks a while";
+  EXPECT_GE(tally.sprints, 2);
+  {
+    App::Scope scope(app);
+    app.Destroy(m);
+  }
+  RunAlong(BotDanger::LostAfter + 1);
+  EXPECT_FALSE(danger->Fleeing());
+  EXPECT_FALSE(sprint->IsActive());
+  EXPECT_FALSE(app.Service<input::Input>().GetKey(player::AxisLocomotion::SprintKey));
 }
 
 }  // namespace
