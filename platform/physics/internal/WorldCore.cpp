@@ -20,6 +20,9 @@ namespace {
 constexpr float BoxMargin = 0.01f;
 constexpr float MinimumMass = 1e-4f;
 constexpr size_t RebuildTreeAfter = 256;  // colliders joining in one go
+// A rebuilt bounds tree splits groups down to this size at their middle and pairs the rest
+// closest first, which costs the square of the group's size for each pair made.
+constexpr int PairedBelow = 16;
 
 uint32_t LayerBit(int layer) {
   return 1u << layer;
@@ -141,6 +144,9 @@ WorldCore::WorldCore(Log& log) : log_(log) {
   // Static colliders are moved by us, which updates their bounds; only bodies need it
   // every step.
   world_->setForceUpdateAllAabbs(false);
+  // The tree of colliders that stand still is rebuilt whole after a scene's load; Bullet's
+  // default of reworking one in a hundred of its leaves every step only moves memory about.
+  broadphase_->m_fupdates = 0;
   world_->setGravity(btVector3(0, 0, 0));  // each body gets its own
   std::fill(std::begin(collide_), std::end(collide_), 0xFFFFFFFFu);
 }
@@ -214,7 +220,9 @@ void WorldCore::Flush() {
     if (Collider* c = ref.Get(); c && !c->record_ && c->isActiveAndEnabled()) CreateCollider(*c);
   // A scene's worth of colliders at once: rebuild the bounds tree from the top, which
   // queries then walk faster than the tree grown one insertion at a time.
-  if (colliders.size() >= RebuildTreeAfter) broadphase_->optimize();
+  if (colliders.size() >= RebuildTreeAfter)
+    for (btDbvt& tree : broadphase_->m_sets)
+      tree.optimizeTopDown(PairedBelow);
   tracker_.Deliver();
 }
 
