@@ -112,14 +112,26 @@ void ContactTracker::Scan(btDispatcher& dispatcher, const WorldCore& core) {
   std::swap(current_, found_);
 }
 
-bool ContactTracker::HearsStays(const ColliderRecord& r, bool trigger) {
+bool ContactTracker::HearsStays(ColliderRecord& r, bool trigger) {
   const GameObject& object = r.collider->gameObject();
-  const GameObject* bodyObject = r.body ? r.body->object : nullptr;
-  for (const GameObject* o : {&object, bodyObject != &object ? bodyObject : nullptr}) {
+  const GameObject* bodyObject = r.body && r.body->object != &object ? r.body->object : nullptr;
+  const unsigned kind = trigger ? 1u : 2u;
+  const uint64_t changes = object.componentChanges();
+  const uint64_t bodyChanges = bodyObject ? bodyObject->componentChanges() : 0;
+  if (r.quietChanges != changes || r.quietBodyChanges != bodyChanges) {
+    r.quietStays = 0;
+    r.quietChanges = changes;
+    r.quietBodyChanges = bodyChanges;
+  }
+  // A listener's class only ever turns out not to handle stays, so quiet stays quiet until
+  // the objects' components change.
+  if (r.quietStays & kind) return false;
+  for (const GameObject* o : {&object, bodyObject}) {
     if (!o) continue;
     for (const ListenerCache::Listener& l : listeners_.Of(*o))
       if (l.listener->HearsStays(trigger)) return true;
   }
+  r.quietStays |= kind;
   return false;
 }
 

@@ -77,7 +77,7 @@ class ContactTracker {
   void Collect(btDispatcher& dispatcher, const WorldCore& core);
   // Whether a listener on either side would hear the pair's Stay.
   bool StayHeard(const Pair& pair);
-  bool HearsStays(const ColliderRecord& r, bool trigger);
+  bool HearsStays(ColliderRecord& r, bool trigger);
   void Queue(Kind kind, const Pair& pair);
   void Tell(const Event& e);
   void TellSide(Kind kind, bool trigger, const Held& self, const Held& other,

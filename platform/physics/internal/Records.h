@@ -66,6 +66,12 @@ struct ColliderRecord {
   Owner owner;
   int childIndex = -1;  // part of a body's compound
 
+  // The contact tracker's note that no listener of its object or its body's object handles
+  // stays of a kind (bit 1 trigger, bit 2 solid), valid while both objects' components are
+  // those it was made with.
+  unsigned quietStays = 0;
+  uint64_t quietChanges = 0, quietBodyChanges = 0;
+
   bool IsPart() const { return body != nullptr && !trigger; }
 };
 

@@ -298,6 +298,7 @@ void WorldCore::CreateCollider(Collider& collider) {
 
 void WorldCore::Attach(ColliderRecord& r) {
   Watch(r);
+  r.quietStays = 0;  // perhaps another body's object now
   r.btShape = MakeShape(r.shape);
   r.btShape->setUserPointer(&r);
   if (r.IsPart()) {
