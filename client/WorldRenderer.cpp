@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace egress::client {
 
@@ -48,7 +51,8 @@ void main() {
 // through both sides of every branch a pixel may take: so the shadow map is read once a
 // pixel and only by the build with SHADOWS (drawn for the boxes its lamp reaches), the
 // lamps' constants are prepared on the CPU (1 / range squared, 1 / the cone's soft
-// width), and the distance comes from one inverse square root.
+// width), the distance comes from one inverse square root, and a lamp out of reach, behind
+// the face or outside its cone adds nothing by its own factors rather than by a branch.
 const char* FragmentShader = R"(
 const int MaxLights = 16;
 in vec3 vWorld;
@@ -62,8 +66,8 @@ uniform vec3 uFogColor;
 uniform float uFogScale;                  // -density^2 / ln 2: the fog is exp2(d^2 * it)
 uniform vec4 uLightPosition[MaxLights];   // xyz, 1 / range^2
 uniform vec4 uLightColor[MaxLights];      // rgb times intensity
-uniform vec4 uLightDirection[MaxLights];  // xyz, cos of the cone's edge (< -1: point)
-uniform float uLightSoftness[MaxLights];  // 1 / (cos of the full-strength part - edge)
+uniform vec4 uLightDirection[MaxLights];  // xyz, cos of the cone's edge (0 0 0 -1: point)
+uniform float uLightSoftness[MaxLights];  // 1 / (cos of the full-strength part - edge), 1
 out vec4 fragColor;
 #ifdef SHADOWS
 in vec4 vShadow;
@@ -87,19 +91,16 @@ void main() {
   for (int k = 0; k < 4; ++k) {
     int i = vLights[k];
     if (i < 0) break;
-    vec3 toLight = uLightPosition[i].xyz - vWorld;
+    vec4 at = uLightPosition[i], cone = uLightDirection[i];
+    vec3 toLight = at.xyz - vWorld;
     float d2 = dot(toLight, toLight);
-    float x2 = d2 * uLightPosition[i].w;
-    float facing = dot(vNormal, toLight);
-    if (x2 >= 1.0 || facing <= 0.0) continue;
     float inverse = inversesqrt(max(d2, 1e-8));
-    float fade = 1.0 - x2;
-    float lit = facing * inverse * fade * fade / (1.0 + 25.0 * x2);
-    if (uLightDirection[i].w > -1.5) {
-      float t = clamp((-dot(toLight, uLightDirection[i].xyz) * inverse - uLightDirection[i].w) *
-                      uLightSoftness[i], 0.0, 1.0);
-      lit *= t * t * (3.0 - 2.0 * t);
-    }
+    float x2 = d2 * at.w;
+    float fade = max(1.0 - x2, 0.0);
+    // A point lamp's cone is everywhere (direction 0, edge -1, softness 1).
+    float t = clamp((-dot(toLight, cone.xyz) * inverse - cone.w) * uLightSoftness[i], 0.0, 1.0);
+    float lit = max(dot(vNormal, toLight), 0.0) * inverse * fade * fade / (1.0 + 25.0 * x2) *
+                (t * t * (3.0 - 2.0 * t));
 #ifdef SHADOWS
     if (i == uShadowLight) lit *= shade;
 #endif
@@ -273,11 +274,13 @@ void WorldRenderer::SetFrame(const GlProgram& program, const WorldScene& scene) 
     const float reach = std::max(l.range, 1e-3f);
     const float p[4] = {l.position.x, l.position.y, l.position.z, 1 / (reach * reach)};
     const float c[4] = {l.color.r, l.color.g, l.color.b, 1};
-    const float d[4] = {l.direction.x, l.direction.y, l.direction.z, l.cosOuter};
+    const bool spot = l.cosOuter >= -1;
+    const float d[4] = {spot ? l.direction.x : 0, spot ? l.direction.y : 0,
+                        spot ? l.direction.z : 0, spot ? l.cosOuter : -1};
     std::copy(p, p + 4, position + i * 4);
     std::copy(c, c + 4, colour + i * 4);
     std::copy(d, d + 4, direction + i * 4);
-    softness[i] = 1 / std::max(1e-4f, l.cosInner - l.cosOuter);
+    softness[i] = spot ? 1 / std::max(1e-4f, l.cosInner - l.cosOuter) : 1;
   }
   const auto n = static_cast<GLsizei>(WorldScene::MaxLights);
   glUniform4fv(program.Uniform("uLightPosition"), n, position);
