@@ -4,13 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bots/BotChores.h"
-#include "bots/BotHands.h"
-#include "platform/character/CameraController.h"
-#include "platform/engine/App.h"
-#include "platform/engine/tests/TestSupport.h"
+#include "bots/tests/BotStage.h"
 #include "platform/input/Input.h"
-#include "platform/physics/BoxCollider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "world/ReferenceHolder.h"
@@ -19,43 +14,22 @@ namespace egress::bots {
 namespace {
 
 using ::testing::ElementsAre;
+using testing::Frame;
 using ::testing::IsEmpty;
 using ::testing::Pair;
 
-constexpr double Frame = 1.0 / 60;
-
-// The avatar stands at the origin facing +z; the game's side of a tap is played by the
-// yard itself: the ray of the tapped screen point from the main camera, 3 m long, opens a
-// door (its panel turns into a trigger) unless it is locked, takes a key, coin or stone
-// away, slides a drawer out.
-class Yard : public ::testing::Test {
+// The game's side of a tap is played by the yard itself: the ray of the tapped screen
+// point from the main camera, 3 m long, opens a door (its panel turns into a trigger)
+// unless it is locked, takes a key, coin or stone away, slides a drawer out.
+class Yard : public testing::BotStage {
  protected:
-  egress::testing::TempDir dir;
-  App app{egress::testing::TestOptions(dir)};
-  GameObject* avatar = nullptr;
-  BotHands hands{app};
-  BotTally tally;
-  BotChores chores{app, hands, tally};
   std::vector<std::string> tapped;  // what each tap hit, by name
   bool doorsLocked = false;
 
   Yard() {
     App::Scope scope(app);
-    avatar = app.CreateObject("Player");
-    GameObject* eye = app.CreateObject("MainCamera");
-    eye->set_tag("MainCamera");
-    eye->AddComponent<Camera>();
-    eye->AddComponent<character::CameraController>()->Bind(*avatar);
     Box("Floor", "Untagged", {0, -0.5f, 0}, {40, 1, 40});
     app.Service<input::Input>().fingerTap.Subscribe([this](const input::Finger& f) { Tap(f); });
-  }
-
-  GameObject* Box(const std::string& name, const std::string& tag, Vector3 at, Vector3 size) {
-    GameObject* o = app.CreateObject(name);
-    o->set_tag(tag);
-    o->transform().set_position(at);
-    o->AddComponent<physics::BoxCollider>()->set_size(size);
-    return o;
   }
 
   void Tap(const input::Finger& f) {
@@ -74,16 +48,6 @@ class Yard : public ::testing::Test {
       app.Destroy(o);
     else if (o->CompareTag("Drawer"))
       o->transform().set_position(o->transform().position() + Vector3{0, 0, 0.5f});
-  }
-
-  // The bot thinks before each frame, as the simulation runs it.
-  void Run(double seconds, Vector3 heading = {}) {
-    for (double t = 0; t < seconds; t += Frame) {
-      App::Scope scope(app);
-      hands.Think();
-      chores.Think(avatar->transform().position(), heading);
-      app.Step(Frame);
-    }
   }
 };
 

@@ -5,21 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "bots/BotChores.h"
 #include "bots/BotDanger.h"
-#include "bots/BotHands.h"
+#include "bots/tests/BotStage.h"
 #include "enemies/AICharacterControl.h"
 #include "platform/character/AttributeManager.h"
-#include "platform/character/CameraController.h"
 #include "platform/character/CharacterLocomotion.h"
 #include "platform/character/SpeedChange.h"
-#include "platform/engine/App.h"
 #include "platform/engine/TemplateLibrary.h"
-#include "platform/engine/tests/TestSupport.h"
 #include "platform/input/Input.h"
 #include "platform/nav/NavigationWorld.h"
-#include "platform/physics/BoxCollider.h"
-#include "platform/render/Camera.h"
 #include "platform/room/NetworkView.h"
 #include "platform/ui/Text.h"
 #include "player/AxisLocomotion.h"
@@ -33,9 +27,8 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::Field;
+using testing::Frame;
 using ::testing::HasSubstr;
-
-constexpr double Frame = 1.0 / 60;
 
 // Counts the frames in which the throw key went down, as the avatar's inventory reads it,
 // and throws: a stone leaves the hand (unless the player has none).
@@ -77,28 +70,17 @@ class FireKeyWatch : public Component {
   }
 };
 
-// The avatar stands at the origin facing +z on an 80 m square with a nav mesh; a wall runs
-// across the meadow 6 m behind it (x from -20 to 5, z = -6), a screen stands ahead to the
-// left (x from -12 to -4, z = 14), and a trigger volume (a spawn area) lies 6 m ahead. The
-// HUD has the danger mark and, when asked for, the throw button.
-class Meadow : public ::testing::Test {
+// The avatar stands on an 80 m square with a nav mesh; a wall runs across the meadow 6 m
+// behind it (x from -20 to 5, z = -6), a screen stands ahead to the left (x from -12 to -4,
+// z = 14), and a trigger volume (a spawn area) lies 6 m ahead. The HUD has the danger mark
+// and, when asked for, the throw button.
+class Meadow : public testing::BotStage {
  protected:
-  egress::testing::TempDir dir;
-  App app{egress::testing::TestOptions(dir)};
-  GameObject* avatar = nullptr;
   GameObject* mark = nullptr;
-  BotHands hands{app};
-  BotTally tally;
-  BotChores chores{app, hands, tally};
   std::unique_ptr<BotDanger> danger = std::make_unique<BotDanger>(app, hands, chores, tally);
 
   Meadow() {
     App::Scope scope(app);
-    avatar = app.CreateObject("Player");
-    GameObject* eye = app.CreateObject("MainCamera");
-    eye->set_tag("MainCamera");
-    eye->AddComponent<Camera>();
-    eye->AddComponent<character::CameraController>()->Bind(*avatar);
     Solid("Floor", {0, -0.5f, 0}, {80, 1, 80});
     Solid("Wall", {-7.5f, 1.5f, -6}, {25, 3, 0.4f});
     Solid("Screen", {-8, 1.5f, 14}, {8, 3, 0.4f});
@@ -188,16 +170,7 @@ class Meadow : public ::testing::Test {
     return sprint;
   }
 
-  void Run(double seconds) {
-    for (double t = 0; t < seconds; t += Frame) {
-      App::Scope scope(app);
-      hands.Think();
-      Vector3 feet = avatar->transform().position();
-      chores.Think(feet, {});
-      danger->Think(feet);
-      app.Step(Frame);
-    }
-  }
+  void ThinkMore(Vector3 feet) override { danger->Think(feet); }
 
   // The bot goes where the flight takes it, a metre at a glance.
   void RunAlong(double seconds) {
