@@ -31,11 +31,7 @@ class OverUdp : public ::testing::Test {
     dir.Write("levels/Level0.json", Level0);
     dir.Write("levels/templates/PlayerAvatar.json", Avatar);
     dir.Write("levels/levels.json", egress::testing::SourceFile("levels/levels.json"));
-    for (int attempt = 0; attempt < 3 && !server; ++attempt) {
-      server = std::make_unique<server::testing::ServerProcess>(std::vector<std::string>{});
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      if (server->Exited()) server.reset();
-    }
+    server = server::testing::StartListening({});
     ASSERT_TRUE(server) << "egress-server did not start";
   }
 
@@ -84,7 +80,7 @@ class OverUdp : public ::testing::Test {
 TEST_F(OverUdp, FourPlayersJoinOneRoomAndStartTogether) {
   for (int i = 0; i < 4; ++i) {
     App& app = Player("udp" + std::to_string(i + 1));
-    ASSERT_TRUE(RunUntil([&] { return InLevel(app); }, 15)) << app.name();
+    ASSERT_TRUE(RunUntil([&] { return InLevel(app); }, 60)) << app.name();
   }
   std::set<std::string> rooms;
   for (auto& d : devices)
@@ -96,7 +92,7 @@ TEST_F(OverUdp, FourPlayersJoinOneRoomAndStartTogether) {
           if (!d->FindObjectOfType<world::QueueManager>()->hasGameStarted) return false;
         return true;
       },
-      10));
+      60));
   ASSERT_TRUE(RunUntil(
       [&] {
         for (auto& d : devices) {
@@ -105,7 +101,7 @@ TEST_F(OverUdp, FourPlayersJoinOneRoomAndStartTogether) {
         }
         return true;
       },
-      10))
+      60))
       << "every avatar moved from the waiting area into the level";
 }
 

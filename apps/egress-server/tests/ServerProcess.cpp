@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <system_error>
 
 extern char** environ;
@@ -49,28 +53,78 @@ pid_t Spawn(std::vector<std::string> args, const std::string& output) {
   return pid;
 }
 
+std::unique_ptr<ServerProcess> StartListening(std::vector<std::string> extra, std::string output) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    auto server = std::make_unique<ServerProcess>(extra, output);
+    if (server->Pid() > 0 && server->WaitUntilListening()) return server;
+  }
+  return nullptr;
+}
+
+namespace {
+
+double Seconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// An empty file of its own in the temporary folder, for a server's output.
+std::string NewOutputFile() {
+  std::string path =
+      (std::filesystem::temp_directory_path() / "egress-test-server-XXXXXX").string();
+  int fd = mkstemp(path.data());
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "mkstemp " + path);
+  close(fd);
+  return path;
+}
+
+}  // namespace
+
 ServerProcess::ServerProcess(std::vector<std::string> extra, std::string output, std::string binary)
-    : port_(FreeUdpPort()) {
+    : port_(FreeUdpPort()), output_(std::move(output)) {
+  if (output_.empty()) {
+    output_ = NewOutputFile();
+    ownOutput_ = true;
+  }
   std::vector<std::string> args = {std::move(binary), "--port", std::to_string(port_)};
   args.insert(args.end(), extra.begin(), extra.end());
-  pid_ = Spawn(std::move(args), output);
+  pid_ = Spawn(std::move(args), output_);
 }
 
 ServerProcess::~ServerProcess() {
-  if (pid_ <= 0 || Exited()) return;
-  kill(pid_, SIGTERM);
-  for (int i = 0; i < 200 && !Exited(); ++i)
-    usleep(10000);
-  if (!Exited()) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+  if (pid_ > 0 && !Exited()) {
+    kill(pid_, SIGTERM);
+    if (!WaitForExit(5)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
   }
+  if (ownOutput_) std::remove(output_.c_str());
 }
 
 bool ServerProcess::Exited() {
-  if (exited_) return true;
+  if (exited_ || pid_ <= 0) return true;
   exited_ = waitpid(pid_, &status_, WNOHANG) == pid_;
   return exited_;
+}
+
+bool ServerProcess::WaitForExit(double maxSeconds) {
+  for (double end = Seconds() + maxSeconds; !Exited(); usleep(10000)) {
+    if (Seconds() > end) return false;
+  }
+  return true;
+}
+
+bool ServerProcess::WaitUntilListening(double maxSeconds) {
+  for (double end = Seconds() + maxSeconds;; usleep(10000)) {
+    if (Output().find("egress-server listening on ") != std::string::npos) return true;
+    if (Exited() || Seconds() > end) return false;
+  }
+}
+
+std::string ServerProcess::Output() const {
+  std::ifstream in(output_);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 void ServerProcess::RequestStop() {

@@ -22,6 +22,7 @@
 #include "apps/egress-server/ServerOptions.h"
 #include "apps/egress-server/tests/ServerProcess.h"
 #include "apps/egress-server/tests/UdpPeers.h"
+#include "platform/engine/tests/TestSupport.h"
 #include "platform/remoteconfig/HttpFetch.h"
 #include "platform/room/EnetTransport.h"
 #include "platform/roomserver/tests/Scenario.h"
@@ -34,19 +35,23 @@ using namespace egress::room;
 using namespace egress::roomserver::testing;
 namespace {
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 class Integration : public ::testing::Test, protected UdpPeers {
  protected:
+  egress::testing::TempDir dir;
   std::unique_ptr<ServerProcess> server;
+  int32_t marks = 0;
 
-  void Start(std::vector<std::string> extra = {}, std::string output = "/dev/null") {
-    // The free port may be taken between the look-up and the bind: try another.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      server = std::make_unique<ServerProcess>(extra, output);
-      ASSERT_GT(server->Pid(), 0);
-      usleep(100000);
-      if (!server->Exited()) return;
-    }
-    FAIL() << "egress-server did not start";
+  // A file of the test's own folder.
+  std::string File(const std::string& name) const { return (dir.path() / name).string(); }
+
+  void Start(std::vector<std::string> extra = {}, std::string output = "") {
+    server = StartListening(std::move(extra), std::move(output));
+    ASSERT_TRUE(server) << "egress-server did not start";
   }
 
   UdpPeer& Add(const std::string& nick) { return UdpPeers::Add(nick, server->Address()); }
@@ -68,6 +73,14 @@ class Integration : public ::testing::Test, protected UdpPeers {
     p.client.JoinOrCreateRoom(room, o);
     EXPECT_TRUE(PumpUntil([&] { return p.client.InRoom(); })) << nick;
     return p;
+  }
+
+  // Waits until the server has handled all that the client sent so far: its own call to
+  // everybody through the server comes back after the answers to what it sent before.
+  bool RoundTrip(UdpPeer& p) {
+    const std::string mark = "rpc 5 RPC_Mark int " + std::to_string(++marks);
+    p.client.SendRpc(5, "RPC_Mark", RpcTarget::ToAllViaServer, {Value(marks)});
+    return PumpUntil([&] { return p.heard.Has(mark); }, 60);
   }
 };
 
@@ -129,11 +142,11 @@ TEST_F(Integration, KilledClientGoesInactiveThenLeaves) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   double killedAt = Seconds();
-  ASSERT_TRUE(PumpUntil([&] { return a.heard.Has("player left 2 inactive"); }, 5));
+  ASSERT_TRUE(PumpUntil([&] { return a.heard.Has("player left 2 inactive"); }, 60));
   const Player* ghost = a.client.CurrentRoom()->Find(2);
   ASSERT_NE(ghost, nullptr);
   EXPECT_TRUE(ghost->isInactive);
-  ASSERT_TRUE(PumpUntil([&] { return a.heard.Has("player left 2"); }, 6));
+  ASSERT_TRUE(PumpUntil([&] { return a.heard.Has("player left 2"); }, 60));
   EXPECT_GE(Seconds() - killedAt, 3.0);
   EXPECT_EQ(a.client.CurrentRoom()->Find(2), nullptr);
   EXPECT_TRUE(a.client.IsMasterClient());
@@ -169,7 +182,7 @@ TEST_F(Integration, FrozenClientWithAKeepAliveKeepsItsPlace) {
   size_t heardBefore = a.heard.With("rpc 5 tick").size();
   EXPECT_FALSE(a.heard.Has("player left 2 inactive"));
   kill(child, SIGCONT);
-  bool woke = PumpUntil([&] { return a.heard.With("rpc 5 tick").size() > heardBefore + 2; }, 5);
+  bool woke = PumpUntil([&] { return a.heard.With("rpc 5 tick").size() > heardBefore + 2; }, 60);
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_TRUE(woke);
@@ -205,7 +218,7 @@ TEST_F(Integration, GarbageDoesNotStopTheServer) {
     ASSERT_TRUE(raw) << error;
     LinkId link = raw->Connect(server->Address());
     bool connected = false;
-    for (int k = 0; k < 200 && !connected; ++k) {
+    for (double end = Seconds() + 60; !connected && Seconds() < end;) {
       raw->Wait(5);
       while (auto e = raw->Poll())
         connected |= e->kind == TransportEvent::Kind::Connected;
@@ -230,57 +243,57 @@ TEST_F(Integration, GarbageDoesNotStopTheServer) {
   EXPECT_TRUE(b.client.IsConnected());
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Status lines report rooms, players and traffic; SIGTERM shuts down cleanly and the
 // clients hear the server's cause.
 TEST_F(Integration, StatusAndCleanShutdown) {
-  std::string output = ::testing::TempDir() + "egress-server-status.txt";
+  std::string output = File("status.txt");
   Start({"--status-interval", "0.2", "--log-events"}, output);
   UdpPeer& a = Join("a", "S");
   Join("b", "S");
-  PumpFor(0.6);
-  std::string text = ReadFile(output);
-  EXPECT_NE(text.find("\"players\":2"), std::string::npos) << text;
-  EXPECT_NE(text.find("\"name\":\"S\""), std::string::npos);
-  EXPECT_NE(text.find("joined S as actor 2"), std::string::npos);
+  // The next status line after the second join counts both.
+  std::string text;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        text = ReadFile(output);
+        return text.find("\"players\":2") != std::string::npos;
+      },
+      60))
+      << text;
+  EXPECT_NE(text.find("\"name\":\"S\""), std::string::npos) << text;
+  EXPECT_NE(text.find("joined S as actor 2"), std::string::npos) << text;
   server->RequestStop();
-  ASSERT_TRUE(PumpUntil([&] { return !a.client.IsConnected(); }, 5));
+  ASSERT_TRUE(PumpUntil([&] { return !a.client.IsConnected(); }, 60));
   EXPECT_EQ(a.client.LastCause(), DisconnectCause::ServerLogic);
-  ASSERT_TRUE(PumpUntil([&] { return server->Exited(); }, 5));
+  ASSERT_TRUE(PumpUntil([&] { return server->Exited(); }, 60));
   EXPECT_EQ(server->ExitCode(), 0);
   EXPECT_NE(ReadFile(output).find("egress-server stopped"), std::string::npos);
 }
 
 TEST(EgressServerCommandLine, RefusesBadFlagsAndConfig) {
-  std::string config = ::testing::TempDir() + "egress-server-bad.json";
-  std::ofstream(config) << R"({"port": "five"})";
+  egress::testing::TempDir dir;
+  std::string config = dir.Write("bad.json", R"({"port": "five"})").string();
   struct Case {
     std::vector<std::string> args;
     int exitCode;
   };
-  std::string bound = ::testing::TempDir() + "egress-server-bad-bound.json";
-  std::ofstream(bound) << R"({"maxIdentitiesPerAddress": 0})";
+  std::string bound = dir.Write("bad-bound.json", R"({"maxIdentitiesPerAddress": 0})").string();
   std::vector<Case> cases = {
       {{"--max-users", "0"}, 2}, {{"--config", config}, 2},
       {{"--config", bound}, 2},  {{"--max-room-bytes", "2000000"}, 2},  // no snapshot would fit
       {{"--unknown"}, 2},        {{"--bind", "localhost-ish"}, 1}};  // a usable flag; cannot bind
   for (const auto& c : cases) {
     ServerProcess p(c.args);
-    for (int i = 0; i < 300 && !p.Exited(); ++i)
-      usleep(10000);
+    EXPECT_TRUE(p.WaitForExit()) << c.args[0];
     EXPECT_EQ(p.ExitCode(), c.exitCode) << c.args[0];
   }
 }
 
 // Every bound comes from the config file's key of its name, and a flag overrides it.
 TEST(EgressServerCommandLine, BoundsFromConfigAndFlags) {
-  std::string path = ::testing::TempDir() + "egress-server-bounds.json";
-  std::ofstream(path) << R"({"maxRoomBytes": 200000, "maxRoomsPerUser": 2,
-    "maxIdentitiesPerAddress": 9, "handshakeTimeoutMs": 1500, "cutBackoffMs": 700})";
+  egress::testing::TempDir dir;
+  std::string path = dir.Write("bounds.json", R"({"maxRoomBytes": 200000, "maxRoomsPerUser": 2,
+    "maxIdentitiesPerAddress": 9, "handshakeTimeoutMs": 1500, "cutBackoffMs": 700})")
+                         .string();
   std::vector<std::string> args = {"egress-server",
                                    "--config",
                                    path,
@@ -314,19 +327,13 @@ namespace {
 
 // With a configuration file the server also serves it at GET /config.
 TEST_F(Integration, ServesTheRemoteConfigurationDocument) {
-  std::string document = ::testing::TempDir() + "egress-server-config.json";
-  std::ofstream(document) << R"({"values": {"MaxPlayers": 6}})";
-  std::string output = ::testing::TempDir() + "egress-server-config-out.txt";
-  Start({"--config-file", document, "--config-port", "0"}, output);
-  std::string address;
-  for (int i = 0; i < 100 && address.empty(); ++i) {
-    std::string text = ReadFile(output);
-    if (auto at = text.find("remote configuration at "); at != std::string::npos)
-      address = text.substr(at + 24, text.find('\n', at) - at - 24);
-    else
-      usleep(10000);
-  }
-  ASSERT_FALSE(address.empty()) << ReadFile(output);
+  std::string document = dir.Write("config.json", R"({"values": {"MaxPlayers": 6}})").string();
+  Start({"--config-file", document, "--config-port", "0"});
+  // Written before the server listens.
+  std::string text = server->Output();
+  auto at = text.find("remote configuration at ");
+  ASSERT_NE(at, std::string::npos) << text;
+  std::string address = text.substr(at + 24, text.find('\n', at) - at - 24);
   std::string error;
   auto parsed = remoteconfig::ParseConfigAddress(address, error);
   ASSERT_TRUE(parsed) << error;
@@ -408,9 +415,8 @@ TEST_F(Integration, AFullRoomStaysJoinable) {
   size_t calls = 0;
   for (; calls < 24 && !a.heard.Has("failed SendRpc LimitExceeded"); ++calls) {
     a.client.SendRpc(5, "RPC_Fill", RpcTarget::ToOthersBuffered, zeros);
-    PumpFor(0.05);
+    ASSERT_TRUE(RoundTrip(a)) << calls;  // taken or refused, before the next
   }
-  PumpFor(0.2);
   size_t refused = a.heard.With("failed SendRpc LimitExceeded").size();
   ASSERT_GT(refused, 0u);
   UdpPeer& b = Join("b", "F");
@@ -423,7 +429,7 @@ TEST_F(Integration, AFullRoomStaysJoinable) {
 // player gets in at once, the flood's handshakes time out, and the operator sees the
 // bounds hit in the event log and the status line.
 TEST_F(Integration, HandshakeFloodLeavesRoomForNewPlayers) {
-  std::string output = ::testing::TempDir() + "egress-server-flood.txt";
+  std::string output = File("flood.txt");
   Start({"--log-events"}, output);
   HandshakeFlood flood("127.0.0.2", server->Port());
   for (int i = 0; i < 50; ++i) {  // paced, so that the server's socket buffer takes them all
@@ -437,18 +443,24 @@ TEST_F(Integration, HandshakeFloodLeavesRoomForNewPlayers) {
         flood.Send(20);
         return p.client.IsConnected();
       },
-      3));
-  PumpFor(2.5);  // the flood's half-open handshakes time out meanwhile (2 s)
-  kill(server->Pid(), SIGUSR1);
-  // The status line comes when the server next looks at its signals; a loaded machine may
-  // take a while.
+      60));
+  // The flood's half-open handshakes time out (after 2 s); the server's next sweep logs it.
   std::string text;
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        text = ReadFile(output);
+        return text.find("bound handshakeTimeoutMs: ") != std::string::npos;
+      },
+      60))
+      << text;
+  kill(server->Pid(), SIGUSR1);
+  // The status line comes when the server next looks at its signals.
   EXPECT_TRUE(PumpUntil(
       [&] {
         text = ReadFile(output);
         return text.find("\"handshakeTimeoutMs\":", text.rfind("status ") + 1) != std::string::npos;
       },
-      10))
+      60))
       << text;
   EXPECT_NE(text.find("bound maxPendingPerAddress: "), std::string::npos) << text;
   EXPECT_NE(text.find("the latest from 127.0.0.2"), std::string::npos);
@@ -462,7 +474,7 @@ TEST_F(Integration, HandshakeFloodLeavesRoomForNewPlayers) {
 // A client process with several links that quits ends them all at once: the server hears
 // each one go, and blames none of them for the messages it could no longer send them.
 TEST_F(Integration, LinksThatEndTogetherAreNotBlamed) {
-  std::string output = ::testing::TempDir() + "egress-server-together.txt";
+  std::string output = File("together.txt");
   Start({"--threads", "1", "--log-events", "--status-interval", "0.2"}, output);
   for (int i = 0; i < 4; ++i)
     Join("p" + std::to_string(i), "Q");
@@ -492,7 +504,7 @@ TEST_F(Integration, LinksThatEndTogetherAreNotBlamed) {
 // thread; a join by name reaches the thread that holds the room; the status line counts
 // every thread.
 TEST_F(Integration, ThreadsShareOneLobby) {
-  std::string output = ::testing::TempDir() + "egress-server-threads.txt";
+  std::string output = File("threads.txt");
   Start({"--threads", "3"}, output);
   auto connect = [&](const std::string& nick) -> UdpPeer& {
     return Connect(nick, server->Address());

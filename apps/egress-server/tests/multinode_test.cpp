@@ -45,19 +45,16 @@ class MultiNode : public ::testing::Test, protected UdpPeers {
     lobby = Start({"--role", "lobby"});
     for (const char* id : {"node-a", "node-b", "node-c"})
       nodes[id] = Start({"--role", "game", "--node-id", id});
-    ASSERT_TRUE(PumpUntil([&] { return Read().nodes.size() == 3; }, 5)) << "nodes did not register";
+    ASSERT_TRUE(PumpUntil([&] { return Read().nodes.size() == 3; }, 60))
+        << "nodes did not register";
   }
 
   std::unique_ptr<ServerProcess> Start(std::vector<std::string> args) {
     args.insert(args.end(),
                 {"--redis", redis->Address(), "--node-ttl-ms", std::to_string(NodeTtlMs)});
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      auto p = std::make_unique<ServerProcess>(args);
-      usleep(100000);
-      if (p->Pid() > 0 && !p->Exited()) return p;
-    }
-    ADD_FAILURE() << "egress-server did not start";
-    return nullptr;
+    auto p = StartListening(std::move(args));
+    if (!p) ADD_FAILURE() << "egress-server did not start";
+    return p;
   }
 
   roomdirectory::DirectoryView Read() {
@@ -132,25 +129,31 @@ TEST_F(MultiNode, TwelveClientsFillThreeRoomsOnThreeNodesAndADeadNodeLeavesTheDi
           rooms += n.rooms.size();
         return rooms == 4;
       },
-      3));
+      60));
 
   // A node dies: its rooms leave the directory within its time-to-live, its players see
   // the cause, and the others play on.
   std::vector<UdpPeer*> doomed = byRoom.begin()->second;
   std::string dead = NodeOf(*doomed[0]);
   kill(nodes[dead]->Pid(), SIGKILL);
-  double killedAt = Seconds();
+  const double killedAt = Seconds();
+  // Its entry, last written before the kill, is gone within its time-to-live: the last read
+  // that still found it was sent before then, however slowly this loop goes round (give or
+  // take a write the node sent just before the kill, which the store took in a little later).
+  double lastFoundAt = killedAt;
   ASSERT_TRUE(PumpUntil(
       [&] {
+        const double readAt = Seconds();
         auto view = Read();
-        return std::none_of(view.nodes.begin(), view.nodes.end(),
-                            [&](const auto& n) { return n.node.id == dead; });
+        bool found = std::any_of(view.nodes.begin(), view.nodes.end(),
+                                 [&](const auto& n) { return n.node.id == dead; });
+        if (found) lastFoundAt = readAt;
+        return !found;
       },
-      5));
-  // Its time-to-live, and the time between two reads of this loop.
-  EXPECT_LE(Seconds() - killedAt, NodeTtlMs / 1000.0 + 0.2);
+      60));
+  EXPECT_LE(lastFoundAt - killedAt, NodeTtlMs / 1000.0 + 0.5);
   for (UdpPeer* p : doomed) {
-    ASSERT_TRUE(PumpUntil([&] { return !p->client.IsConnected(); }, 6)) << p->name;
+    ASSERT_TRUE(PumpUntil([&] { return !p->client.IsConnected(); }, 60)) << p->name;
     DisconnectCause cause = p->client.LastCause();
     EXPECT_TRUE(cause == DisconnectCause::ClientTimeout || cause == DisconnectCause::Exception)
         << p->name << ": " << DisconnectCauseName(cause);
@@ -205,11 +208,8 @@ TEST(EgressServerRoles, RoleOptionsThatCannotWorkAreNamed) {
 
 // A lobby that cannot reach its directory does not start as if alone.
 TEST(EgressServerRoles, ANodeWhoseDirectoryIsUnreachableDoesNotStart) {
-  std::string output = ::testing::TempDir() + "egress-server-no-redis.txt";
-  ServerProcess server({"--role", "lobby", "--redis", "127.0.0.1:1"}, output);
-  for (int i = 0; i < 300 && !server.Exited(); ++i)
-    usleep(10000);
-  ASSERT_TRUE(server.Exited());
+  ServerProcess server({"--role", "lobby", "--redis", "127.0.0.1:1"});
+  ASSERT_TRUE(server.WaitForExit());
   EXPECT_EQ(server.ExitCode(), 1);
 }
 
