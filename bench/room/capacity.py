@@ -139,7 +139,8 @@ def run_step(args, mode, clients):
                    f"127.0.0.1:{port}", "--clients", str(n), "--room-base", str(room),
                    "--rate", str(args.rate), "--start-at", f"{start_at:.6f}",
                    "--warm-up", str(args.warm_up), "--seconds", str(args.seconds),
-                   "--batch", str(BATCH), "--batch-every", f"{BATCH * procs / args.intake:.4f}"]
+                   "--batch", str(BATCH), "--batch-every", f"{BATCH * procs / args.intake:.4f}",
+                   "--wait-ms", str(args.client_wait_ms)]
             if mode == "raw":
                 cmd.append("--raw")
             if args.client_cpus:
@@ -204,6 +205,10 @@ def main():
     parser.add_argument("--intake", type=float, default=1500,
                         help="new links a second, over all client processes")
     parser.add_argument("--threads", type=int, default=1, help="egress-server --threads")
+    parser.add_argument("--client-wait-ms", type=int, default=0,
+                        help="the client processes' wait for traffic; 0 spins, so that the "
+                        "server's sends do not pay for waking them (a send over a network "
+                        "wakes no process of the server's machine); 1 as before")
     parser.add_argument("--modes", default="raw,egress")
     parser.add_argument("--server-cpus", help="taskset -c list for the server, e.g. 0-3")
     parser.add_argument("--client-cpus", help="taskset -c list for the client processes")
@@ -213,7 +218,7 @@ def main():
     print(f"# {os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f} at the start; "
           f"{args.rate:g} calls/s per client, rooms of 4, {args.processes} client processes, "
           f"tick {args.tick_ms} ms, {args.intake:g} new links/s, "
-          f"egress-server --threads {args.threads}, "
+          f"egress-server --threads {args.threads}, client wait {args.client_wait_ms} ms, "
           f"{args.seconds:g} s counted per step", flush=True)
     print(f"{'mode':7} {'clients':>7} {'ready':>6} {'cpu%':>6} {'p50ms':>7} {'p99ms':>8} "
           f"{'calls':>8} {'lost%':>6} {'drops':>7} {'cdrops':>7} {'B/client':>8}  causes",

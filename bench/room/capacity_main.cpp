@@ -78,6 +78,9 @@ struct ClientOptions {
   bool raw = false;
   int batch = 50;            // links opened at once
   double batchEvery = 0.05;  // seconds between batches
+  // How long the loop sleeps for traffic. 0 spins: a datagram the server sends then never
+  // has to wake the process that takes it, a cost no send to another machine has.
+  uint32_t waitMs = 0;
 };
 
 class Clients {
@@ -109,7 +112,7 @@ class Clients {
         }
         nextBatch = now + o_.batchEvery;
       }
-      transport_->Wait(1);
+      transport_->Wait(o_.waitMs);
       while (auto e = transport_->Poll())
         Handle(*e, countFrom, countUntil);
       now = Now();
@@ -255,6 +258,8 @@ int Main(int argc, char** argv) {
   clients->add_flag("--raw", o.raw, "speak the raw relay's protocol");
   clients->add_option("--batch", o.batch, "links opened at once")->check(CLI::Range(1, 4000));
   clients->add_option("--batch-every", o.batchEvery, "seconds between batches");
+  clients->add_option("--wait-ms", o.waitMs, "the loop's wait for traffic (0: it spins)")
+      ->check(CLI::Range(0, 100));
   CLI11_PARSE(app, argc, argv);
   if (*relay) return RunRelay(port, tickMs);
   if (o.startAt <= 0) o.startAt = Now() + 3;

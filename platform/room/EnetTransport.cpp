@@ -19,6 +19,10 @@ constexpr size_t MaxClientPacketBytes = 16 << 20;
 // 0.5 s). The room protocol's pings and pongs (every 2.5 s) come sooner, so an idle link
 // carries one small datagram each way per ping; a peer that pings every 0.5 s still works.
 constexpr uint32_t LinkPingIntervalMs = 3000;
+// A server reads its socket once a tick: the socket holds what thousands of links send in
+// a few ticks (the kernel caps it at net.core.rmem_max), where the library's 256 KiB
+// holds about 300 small datagrams, less than one busy tick brings.
+constexpr int ServerSocketBufferBytes = 4 << 20;
 
 bool Initialise(std::string& error) {
   static std::once_flag once;
@@ -73,6 +77,9 @@ bool SplitAddress(const std::string& address, std::string& host, uint16_t& port)
 EnetTransport::EnetTransport(_ENetHost* host) : host_(host) {}
 
 EnetTransport::~EnetTransport() {
+  for (const Outgoing& o : outgoing_) {
+    if (o.packet) enet_packet_destroy(o.packet);
+  }
   for (auto& [link, peer] : peers_)
     enet_peer_disconnect_now(peer, 0);
   enet_host_flush(host_);
@@ -96,6 +103,8 @@ std::unique_ptr<EnetTransport> EnetTransport::Listen(const std::string& bindAddr
   }
   host->maximumPacketSize = MaxServerPacketBytes;
   host->intercept = Intercept;
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, ServerSocketBufferBytes);
+  enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, ServerSocketBufferBytes);
   std::unique_ptr<EnetTransport> transport(new EnetTransport(host));
   transport->listening_ = true;
   transport->limits_ = limits;
@@ -129,6 +138,10 @@ size_t EnetTransport::Pending() const {
   for (size_t i = 0; i < host_->peerCount; ++i)
     n += IsHalfOpen(host_->peers[i]);
   return n;
+}
+
+uint64_t EnetTransport::DatagramsSent() const {
+  return host_->totalSentPackets;
 }
 
 void EnetTransport::Refuse(const char* bound, const std::string& address) {
@@ -235,15 +248,39 @@ bool EnetTransport::Send(LinkId link, Channel channel, std::span<const uint8_t> 
   auto it = peers_.find(link);
   if (it == peers_.end() || closing_.count(link)) return false;
   if (data.size() > host_->maximumPacketSize) return false;
+  // What the library would refuse: a link that is not (or no longer) connected.
+  if (it->second->state != ENET_PEER_STATE_CONNECTED) return false;
   bool reliable = channel == Channel::Reliable;
   ENetPacket* packet =
       enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
   if (!packet) return false;
+  if (listening_) {
+    outgoing_.push_back({it->second, link, uint8_t(reliable ? 0 : 1), packet});
+    return true;
+  }
   if (enet_peer_send(it->second, reliable ? 0 : 1, packet) != 0) {
     enet_packet_destroy(packet);
     return false;
   }
   return true;
+}
+
+// The library sends a peer's queued commands on every service call that finds no event
+// waiting, which a server makes many times a tick: its messages would leave a few at a
+// time. A listening host keeps them until Flush, so each peer's messages of one tick go
+// out together, in one datagram as far as they fit.
+void EnetTransport::HandOver() {
+  for (const Outgoing& o : outgoing_) {
+    // The link may have ended since (and its slot even gone to a newcomer): its
+    // Disconnected event tells the caller.
+    bool same = LinkOf(o.peer) == o.link && o.peer->state == ENET_PEER_STATE_CONNECTED;
+    if (!o.packet) {
+      if (same) enet_peer_disconnect_later(o.peer, 0);
+    } else if (!same || enet_peer_send(o.peer, o.channel, o.packet) != 0) {
+      enet_packet_destroy(o.packet);
+    }
+  }
+  outgoing_.clear();
 }
 
 // A disconnect from the peer is taken in with the datagrams of a service call, before its
@@ -260,7 +297,12 @@ void EnetTransport::Close(LinkId link) {
   auto it = peers_.find(link);
   if (it == peers_.end() || closing_.count(link)) return;
   closing_.insert(link);
-  enet_peer_disconnect_later(it->second, 0);
+  // After what was sent on it: a listening host hands both over at Flush, in order.
+  if (listening_ && !outgoing_.empty()) {
+    outgoing_.push_back({it->second, link, 0, nullptr});
+  } else {
+    enet_peer_disconnect_later(it->second, 0);
+  }
 }
 
 bool EnetTransport::Take(ENetEvent& event, TransportEvent& out) {
@@ -331,6 +373,7 @@ void EnetTransport::SetTimeout(LinkId link, uint32_t ms) {
 }
 
 void EnetTransport::Flush() {
+  HandOver();
   enet_host_flush(host_);
 }
 

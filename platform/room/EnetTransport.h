@@ -13,6 +13,7 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
+struct _ENetPacket;
 
 namespace egress::room {
 
@@ -56,6 +57,8 @@ class EnetTransport : public ClientTransport {
   TransportRefusals Refusals() const override { return refusals_; }
   // Half-open handshakes now.
   size_t Pending() const;
+  // Datagrams the host has sent since it began.
+  uint64_t DatagramsSent() const;
 
  private:
   explicit EnetTransport(_ENetHost* host);
@@ -69,6 +72,8 @@ class EnetTransport : public ClientTransport {
   void Refuse(const char* bound, const std::string& address);
   // Drops the half-open handshakes that are older than the time-out.
   void ExpireHandshakes();
+  // Gives the library what was sent (and closed) since the last Flush, in order.
+  void HandOver();
 
   static thread_local EnetTransport* servicing_;
 
@@ -82,6 +87,14 @@ class EnetTransport : public ClientTransport {
   std::map<LinkId, _ENetPeer*> peers_;
   std::set<LinkId> closing_;  // closed here: their disconnect is not reported
   std::deque<TransportEvent> pending_;
+  // A listening host's sends and closes, kept until Flush (a close has no packet).
+  struct Outgoing {
+    _ENetPeer* peer = nullptr;
+    LinkId link = 0;
+    uint8_t channel = 0;
+    _ENetPacket* packet = nullptr;
+  };
+  std::vector<Outgoing> outgoing_;
 };
 
 // Splits "host:port"; false when it is not of that form.
