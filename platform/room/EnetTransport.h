@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/room/Transport.h"
@@ -84,8 +85,8 @@ class EnetTransport : public ClientTransport {
   std::vector<uint32_t> pendingSince_;  // per peer slot: when its handshake began, or 0
   uint32_t lastExpiry_ = 0;
   LinkId nextLink_ = 1;
-  std::map<LinkId, _ENetPeer*> peers_;
-  std::set<LinkId> closing_;  // closed here: their disconnect is not reported
+  std::unordered_map<LinkId, _ENetPeer*> peers_;  // looked up on every send
+  std::set<LinkId> closing_;                      // closed here: their disconnect is not reported
   std::deque<TransportEvent> pending_;
   // A listening host's sends and closes, kept until Flush (a close has no packet).
   struct Outgoing {

@@ -56,6 +56,25 @@ void DirectoryMatchmaker::Index() {
   }
   for (auto& [key, promise] : promises_)
     Count(key, promise, +1);
+  open_.clear();
+  order_.clear();
+  nextOrder_ = 0;
+  for (const auto& node : view_.nodes) {
+    for (const auto& room : node.rooms)
+      Reindex({room.region, room.name});
+  }
+  for (const auto& [key, promise] : promises_)
+    Reindex(key);
+}
+
+void DirectoryMatchmaker::Reindex(const RoomKey& key) {
+  auto& index = open_[key.first];
+  auto located = FindRoom(key.first, key.second);
+  if (!located) return index.Remove(key.second);
+  int64_t order = order_.try_emplace(key, nextOrder_++).first->second;
+  const RoomListing& l = located->listing;
+  index.Put(key.second, -(int64_t(l.places) << 40) + order, l.options, l.options.customProperties,
+            l.places);
 }
 
 void DirectoryMatchmaker::ExpirePromises(double now) {
@@ -63,8 +82,10 @@ void DirectoryMatchmaker::ExpirePromises(double now) {
     auto it = promises_.find(promiseOrder_.front().second);
     // A promise made again since runs out later, with its own entry.
     if (it != promises_.end() && now >= it->second.until) {
-      Count(it->first, it->second, -1);
+      RoomKey key = it->first;
+      Count(key, it->second, -1);
       promises_.erase(it);
+      Reindex(key);
     }
     promiseOrder_.pop_front();
   }
@@ -144,6 +165,7 @@ Placement DirectoryMatchmaker::SendTo(const NodeRecord& node, RoomListing listin
   Promise& promise = promises_[key];
   promise = Promise{node.id, listing, now + settings_.promiseSeconds, 0};
   Count(key, promise, +1);
+  Reindex(key);
   promiseOrder_.emplace_back(promise.until, std::move(key));
   Placement p;
   p.kind = node.id == settings_.selfNode ? Placement::Kind::Here : Placement::Kind::Redirect;
@@ -193,37 +215,22 @@ Placement DirectoryMatchmaker::Join(const std::string& region, const std::string
 // The fullest room that suits, so that rooms fill before new ones start.
 Placement DirectoryMatchmaker::JoinRandom(const std::string& region, const room::JoinRandomRoom& m,
                                           double now) {
-  const NodeRecord* bestNode = nullptr;
-  std::optional<RoomListing> best;
-  // A listing as the lobby counts it: what it promised on that node, if more.
-  auto consider = [&](const NodeRecord* node, const RoomListing& l, const Promise* promised) {
-    int32_t places = promised ? std::max(l.places, promised->listing.places) : l.places;
-    if (!roomserver::SuitsRandomJoin(l.options, l.options.customProperties, places, m.expected,
-                                     m.expectedMaxPlayers)) {
-      return;
-    }
-    if (best && places <= best->places) return;
-    bestNode = node;
-    best = l;
-    best->places = places;
-    if (promised) best->players = std::max(l.players, promised->listing.players);
-  };
-  for (const auto& n : view_.nodes) {
-    for (const auto& r : n.rooms) {
-      if (r.region != region) continue;
-      auto promise = promises_.find({region, r.name});
-      bool promised = promise != promises_.end() && promise->second.node == n.node.id;
-      consider(&n.node, r, promised ? &promise->second : nullptr);
-    }
+  auto index = open_.find(region);
+  std::optional<Located> found;
+  if (index != open_.end()) {
+    index->second.Find(m.expected, m.expectedMaxPlayers, [&](const std::string& name) {
+      auto room = FindRoom(region, name);
+      if (!room || !roomserver::SuitsRandomJoin(
+                       room->listing.options, room->listing.options.customProperties,
+                       room->listing.places, m.expected, m.expectedMaxPlayers)) {
+        return false;
+      }
+      found = std::move(room);
+      return true;
+    });
   }
-  // Rooms placed here that their node does not list yet.
-  for (auto it = promises_.lower_bound({region, {}});
-       it != promises_.end() && it->first.first == region; ++it) {
-    const NodeRecord* node = NodeById(it->second.node);
-    if (node && !listed_.count(it->first)) consider(node, it->second.listing, nullptr);
-  }
-  if (!best) return Placement::Refused(ErrorCode::NoMatchFound, "no match found");
-  return SendTo(*bestNode, std::move(*best), now);
+  if (!found) return Placement::Refused(ErrorCode::NoMatchFound, "no match found");
+  return SendTo(*found->node, std::move(found->listing), now);
 }
 
 Placement DirectoryMatchmaker::Place(const std::string& region, const room::ToServer& request,

@@ -12,6 +12,7 @@
 
 #include "platform/roomdirectory/Directory.h"
 #include "platform/roomserver/Placement.h"
+#include "platform/roomserver/RandomJoinIndex.h"
 
 namespace egress::roomdirectory {
 
@@ -60,6 +61,9 @@ class DirectoryMatchmaker : public roomserver::RoomPlacer {
   void Index();
   // Promises whose time is up stop counting.
   void ExpirePromises(double now);
+  // Lists the room for random joins as the lobby counts it now (or takes it out): the
+  // fullest first, then in the directory's order.
+  void Reindex(const RoomKey& key);
   // The room as the directory lists it (the first node that lists it), null when none does.
   const RoomListing* Listed(const RoomKey& key, const NodeRecord** node) const;
   // The places a promise adds to its node's load beyond the node's own listing.
@@ -90,6 +94,9 @@ class DirectoryMatchmaker : public roomserver::RoomPlacer {
   std::deque<std::pair<double, RoomKey>> promiseOrder_;  // by the time each runs out
   std::map<RoomKey, std::pair<size_t, size_t>> listed_;  // node and room in view_
   std::map<RoomKey, int64_t> load_;  // node id and region: places listed and promised
+  std::map<std::string, roomserver::RandomJoinIndex<std::string>> open_;  // by region, name
+  std::map<RoomKey, int64_t> order_;  // each room's place in the directory's order
+  int64_t nextOrder_ = 0;
 };
 
 }  // namespace egress::roomdirectory

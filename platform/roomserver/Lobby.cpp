@@ -7,37 +7,51 @@ namespace egress::roomserver {
 Room* Lobby::Find(const std::string& region, const std::string& name) {
   auto it = regions_.find(region);
   if (it == regions_.end()) return nullptr;
-  for (auto& room : it->second) {
-    if (room->Name() == name) return room.get();
-  }
-  return nullptr;
+  auto room = it->second.byName.find(name);
+  return room == it->second.byName.end() ? nullptr : room->second;
 }
 
 Room* Lobby::Add(std::unique_ptr<Room> room) {
-  auto& rooms = regions_[room->Region()];
-  rooms.push_back(std::move(room));
-  return rooms.back().get();
+  Region& region = regions_[room->Region()];
+  Room* added = room.get();
+  region.rooms.push_back(std::move(room));
+  region.byName[added->Name()] = added;
+  created_[added] = nextRank_++;
+  Relist(*added);
+  return added;
 }
 
 void Lobby::Remove(const std::string& region, const std::string& name) {
   auto it = regions_.find(region);
   if (it == regions_.end()) return;
-  auto& rooms = it->second;
-  rooms.erase(
-      std::remove_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r->Name() == name; }),
-      rooms.end());
+  Region& r = it->second;
+  auto named = r.byName.find(name);
+  if (named == r.byName.end()) return;
+  Room* gone = named->second;
+  r.byName.erase(named);
+  r.open.Remove(gone);
+  created_.erase(gone);
+  std::erase_if(r.rooms, [&](const auto& room) { return room.get() == gone; });
 }
 
 size_t Lobby::Count(const std::string& region) const {
   auto it = regions_.find(region);
-  return it == regions_.end() ? 0 : it->second.size();
+  return it == regions_.end() ? 0 : it->second.rooms.size();
 }
 
 size_t Lobby::Count() const {
   size_t n = 0;
   for (const auto& [region, rooms] : regions_)
-    n += rooms.size();
+    n += rooms.rooms.size();
   return n;
+}
+
+void Lobby::Relist(const Room& room) {
+  auto rank = created_.find(&room);
+  auto region = regions_.find(room.Region());
+  if (rank == created_.end() || region == regions_.end()) return;  // not (or no longer) here
+  region->second.open.Put(const_cast<Room*>(&room), rank->second, room.Options(), room.Properties(),
+                          room.SlotCount());
 }
 
 bool SuitsRandomJoin(const room::RoomOptions& options, const room::Properties& properties,
@@ -56,13 +70,11 @@ Room* Lobby::FindRandom(const std::string& region, const room::Properties& expec
                         int32_t expectedMaxPlayers) {
   auto it = regions_.find(region);
   if (it == regions_.end()) return nullptr;
-  for (auto& room : it->second) {
-    if (SuitsRandomJoin(room->Options(), room->Properties(), room->SlotCount(), expected,
-                        expectedMaxPlayers)) {
-      return room.get();
-    }
-  }
-  return nullptr;
+  Room* const* found = it->second.open.Find(expected, expectedMaxPlayers, [&](Room* room) {
+    return SuitsRandomJoin(room->Options(), room->Properties(), room->SlotCount(), expected,
+                           expectedMaxPlayers);
+  });
+  return found ? *found : nullptr;
 }
 
 }  // namespace egress::roomserver

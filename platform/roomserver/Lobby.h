@@ -3,8 +3,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/roomserver/RandomJoinIndex.h"
 #include "platform/roomserver/Room.h"
 
 namespace egress::roomserver {
@@ -19,6 +21,8 @@ bool SuitsRandomJoin(const room::RoomOptions& options, const room::Properties& p
 // The registry of rooms, per region, in creation order; random matchmaking searches
 // it. It is the piece a shared registry would replace when rooms live on several
 // threads or machines: it only reads what a room lists (flags, size, lobby properties).
+// A room is found by its name and a random join by the rooms open to one, never by a
+// walk over every room: the server looks its sender's room up on every message.
 class Lobby {
  public:
   Room* Find(const std::string& region, const std::string& name);
@@ -26,6 +30,9 @@ class Lobby {
   void Remove(const std::string& region, const std::string& name);
   size_t Count(const std::string& region) const;
   size_t Count() const;
+  // What the room lists changed (its flags, players or lobby properties): a random join
+  // sees it from now on.
+  void Relist(const Room& room);
 
   // The oldest visible, open room with space whose lobby-listed properties equal every
   // expected one (a key that is not listed never matches), and of the expected size
@@ -36,20 +43,27 @@ class Lobby {
   template <class F>
   void ForEach(F&& f) {
     for (auto& [region, rooms] : regions_) {
-      for (auto& room : rooms)
+      for (auto& room : rooms.rooms)
         f(*room);
     }
   }
   template <class F>
   void ForEach(F&& f) const {
     for (const auto& [region, rooms] : regions_) {
-      for (const auto& room : rooms)
+      for (const auto& room : rooms.rooms)
         f(static_cast<const Room&>(*room));
     }
   }
 
  private:
-  std::map<std::string, std::vector<std::unique_ptr<Room>>> regions_;
+  struct Region {
+    std::vector<std::unique_ptr<Room>> rooms;  // in creation order
+    std::unordered_map<std::string, Room*> byName;
+    RandomJoinIndex<Room*> open;  // ranked by creation
+  };
+  std::map<std::string, Region> regions_;
+  std::unordered_map<const Room*, int64_t> created_;  // each room's rank in creation order
+  int64_t nextRank_ = 0;
 };
 
 }  // namespace egress::roomserver

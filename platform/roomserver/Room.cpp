@@ -155,6 +155,7 @@ int32_t Room::Join(const Member& member, double) {
   actors_[actor.number] = actor;
   emptySince_ = -1;
   if (master_ == 0) master_ = actor.number;
+  output_.Relisted(*this);
   Broadcast(room::Encode(room::PlayerJoined{InfoOf(actor)}), actor.number);
   SendToActor(actor.number, Snapshot(actor.number));
   return actor.number;
@@ -201,6 +202,7 @@ void Room::LeaveForGood(int32_t number) {
   Token token = it->second.token;
   actors_.erase(it);
   output_.ActorGone(token);
+  output_.Relisted(*this);
   // Its own objects go with it; objects it held for the room or for their creator return.
   std::vector<int32_t> gone;
   for (auto& object : objects_) {
@@ -371,6 +373,7 @@ void Room::OnSetProperties(int32_t sender, const room::SetProperties& m) {
   if (bytes > held && !Fits(sender, MessageId::SetProperties, bytes - held, m.requestId)) return;
   held = bytes;
   *table = std::move(merged);
+  if (m.actorNumber == 0) output_.Relisted(*this);
   Broadcast(
       room::Encode(room::PropertiesChanged{m.actorNumber, m.properties, sender, m.requestId}));
 }
@@ -716,6 +719,7 @@ void Room::OnSetRoomFlags(int32_t sender, const room::SetRoomFlags& m) {
   if (m.isOpen == options_.isOpen && m.isVisible == options_.isVisible) return;
   options_.isOpen = m.isOpen;
   options_.isVisible = m.isVisible;
+  output_.Relisted(*this);
   Broadcast(room::Encode(room::RoomFlagsChanged{m.isOpen, m.isVisible}));
 }
 

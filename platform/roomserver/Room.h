@@ -17,6 +17,8 @@ namespace egress::roomserver {
 using room::Bytes;
 using room::LinkId;
 
+class Room;
+
 // Where a room's messages go; the server maps links to its transport.
 class RoomOutput {
  public:
@@ -28,6 +30,8 @@ class RoomOutput {
   virtual void BoundHit(const char* bound, const std::string& what) = 0;
   // The user's actor left the room for good.
   virtual void ActorGone(const Token& token) = 0;
+  // What the room lists for matchmaking changed: its flags, its places or its properties.
+  virtual void Relisted(const Room& room) = 0;
 };
 
 // Who is joining: one connection of one user.

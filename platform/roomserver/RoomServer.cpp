@@ -378,7 +378,8 @@ void RoomServer::OnReceived(Connection& c, const room::TransportEvent& event, do
 }
 
 void RoomServer::Handle(Connection& c, room::ToServer& message, double now) {
-  if (c.welcomed && users_.count(c.token)) users_[c.token].lastSeen = now;
+  // An identity's lastSeen counts only once it is unused: its last connection or actor
+  // going sets it, so no message needs to look the user up.
   if (PlacedElsewhere(c, message, now)) return;
   auto handle = room::Overloaded{
       [&](const room::Hello& m) { OnHello(c, m, now); },

@@ -67,6 +67,7 @@ class RoomServer : public RoomOutput {
   void Replaced(room::LinkId link) override;
   void BoundHit(const char* bound, const std::string& what) override;
   void ActorGone(const Token& token) override;
+  void Relisted(const Room& room) override { lobby_.Relist(room); }
 
  private:
   struct Bucket {

@@ -42,6 +42,40 @@ TEST_F(Matchmaking, RandomJoinMatchesLobbyPropertyAndSpace) {
   }
 }
 
+// What a room lists changes what a random join finds, at once: a room the master closes
+// and opens again, a scene property the room changes, a place a player leaves.
+TEST_F(Matchmaking, RandomJoinSeesWhatTheRoomListsNow) {
+  Peer& a = Enter("a", "first", Options(2, {{"Scene", Value(1)}}, {"Scene"}));
+  Peer& b = Enter("b", "first");
+  // Joins a random room of the scene and leaves it again; the room it found, or "".
+  auto visit = [&](const char* who, int32_t scene) -> std::string {
+    Peer& p = Connect(who);
+    p.client.JoinRandomRoom({{"Scene", Value(scene)}});
+    RunUntil([&] { return p.client.State() != ClientState::Joining; });
+    if (!p.client.InRoom()) return "";
+    std::string name = p.client.CurrentRoom()->name;
+    p.client.LeaveRoom();
+    RunUntil([&] { return !p.client.InRoom(); });
+    RunFor(0.2);
+    return name;
+  };
+  auto step = [&](const std::function<void()>& change) {
+    change();
+    RunFor(0.2);
+  };
+  EXPECT_EQ(visit("c", 1), "") << "full";
+  step([&] { b.client.LeaveRoom(); });
+  EXPECT_EQ(visit("d", 1), "first") << "the place b left";
+  step([&] { a.client.SetRoomFlags(false, true); });
+  EXPECT_EQ(visit("e", 1), "") << "closed";
+  step([&] { a.client.SetRoomProperties({{"Round", Value(2)}}); });  // while it is closed
+  step([&] { a.client.SetRoomFlags(true, true); });
+  EXPECT_EQ(visit("f", 1), "first") << "open again";
+  step([&] { a.client.SetRoomProperties({{"Scene", Value(3)}}); });
+  EXPECT_EQ(visit("g", 1), "") << "now of scene 3";
+  EXPECT_EQ(visit("h", 3), "first");
+}
+
 // A private room: invisible to random matchmaking, found by name with join-or-create.
 TEST_F(Matchmaking, JoinOrCreateInvisibleNamedRoom) {
   RoomOptions hidden = Options(4, {{"Scene", Value(1)}}, {"Scene"});
