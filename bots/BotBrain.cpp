@@ -437,7 +437,8 @@ bool BotBrain::PlanPath(Vector3 from, Vector3 to) {
   walkingTo_ = to;
   if (!nav.SamplePosition(from, GoalSnap, start) || !nav.SamplePosition(to, GoalSnap, end))
     return false;
-  return nav.CalculatePath(start.position, end.position, path_) &&
+  return nav.CalculatePath(start.position, end.position, path_,
+                           nav::NavigationWorld::PathFor::Walkers) &&
          path_.status == nav::NavMeshPathStatus::PathComplete;
 }
 

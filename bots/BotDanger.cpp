@@ -370,7 +370,7 @@ std::optional<Vector3> BotDanger::FleePoint(Vector3 feet, Vector3 from) const {
   away = away.Normalized();
   nav::NavMeshPath path;
   auto reachable = [&](Vector3 point) {
-    if (!nav.CalculatePath(start.position, point, path) ||
+    if (!nav.CalculatePath(start.position, point, path, nav::NavigationWorld::PathFor::Walkers) ||
         path.status != nav::NavMeshPathStatus::PathComplete || path.corners.size() < 2)
       return false;
     return Vector3::Dot(Flat(path.corners[1] - feet).Normalized(), away) > -0.3f;

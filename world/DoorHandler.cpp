@@ -53,9 +53,15 @@ void DoorHandler::Update() {
 void DoorHandler::SyncGate() {
   if (!gate_) return;
   using nav::NavGateState;
-  NavGateState state = NavGateState::Open;
-  if (!isOpen && !isDoorOperating)
-    state = IsDoor && !IsDoorLocked() ? NavGateState::Closed : NavGateState::Blocked;
+  NavGateState state;
+  if (isOpen || isDoorOperating)
+    state = NavGateState::Open;
+  else if (!IsDoor || IsDoorLocked())
+    state = NavGateState::Blocked;
+  else if (doorType == DoorType::Closed)
+    state = NavGateState::Barred;  // enemies open it, a player's tap does not
+  else
+    state = NavGateState::Closed;
   gate_->SetState(state);
 }
 

@@ -29,7 +29,8 @@ namespace egress::world {
 // a tap during the swing does nothing, but a wanted state that arrives from another peer
 // meanwhile is kept and applied when the swing ends, so that two peers never disagree
 // about a door for good. The nav gate under the door (on its parent, if any) follows the
-// door: open, shut (an enemy opens it as it comes) or locked to enemies (nobody passes).
+// door: open, shut (an enemy opens it as it comes), shut for good to players (an enemy
+// opens it, a player's path goes round) or locked to enemies (nobody passes).
 class DoorHandler : public Component, public physics::CollisionListener {
  public:
   // The lock rule: a coloured door opens once any player has taken its key (the room

@@ -310,6 +310,18 @@ TEST_F(DoorScenario, TheGateUnderADoorFollowsItsLockAndItsSwing) {
   Tap(a, 3);
   game.RunFor(1.0);
   EXPECT_EQ(state(), nav::NavGateState::Open);
+
+  // A door shut for good to players (enemies open it) bars their paths, until a switch
+  // or the office's buttons make it a plain door.
+  auto* shut = a.app->Find("D2")->GetComponent<nav::NavMeshGate>();
+  auto* handler = a.app->Find("D2/Door")->GetComponent<world::DoorHandler>();
+  ASSERT_NE(shut, nullptr);
+  handler->doorType = world::DoorHandler::DoorType::Closed;
+  game.RunFor(0.1);
+  EXPECT_EQ(shut->state(), nav::NavGateState::Barred);
+  handler->doorType = world::DoorHandler::DoorType::Open;
+  game.RunFor(0.1);
+  EXPECT_EQ(shut->state(), nav::NavGateState::Closed);
 }
 
 // The shipped Tutorial: the red room's only way in is the red door. Until somebody has the

@@ -8,8 +8,10 @@ namespace egress::nav {
 class NavigationWorld;
 
 // What a gate lets through: an open or a shut door that agents may open walks like any
-// other ground; a blocked one is left out of every path and stops agents at its edge.
-enum class NavGateState { Open, Closed, Blocked };
+// other ground; a blocked one is left out of every path and stops agents at its edge. A
+// door that agents open and walkers (players) cannot is Barred: agents cross it, a walker's
+// path (PathFor::Walkers) does not.
+enum class NavGateState { Open, Closed, Blocked, Barred };
 
 // A box on the ground (a door's opening) whose nav mesh polygons are its own: its state
 // changes what agents may cross without building the mesh again. The box is taken, in its

@@ -139,7 +139,12 @@ int NavigationWorld::GateCount() const {
 }
 
 void NavigationWorld::SetGateState(int gate, NavGateState state) {
-  if (mesh_) mesh_->SetGateBlocked(gate, state == NavGateState::Blocked);
+  using Data = detail::NavMeshData;
+  if (!mesh_) return;
+  unsigned short flags = Data::WalkableFlag;
+  if (state == NavGateState::Blocked) flags |= Data::BlockedFlag;
+  if (state == NavGateState::Barred) flags |= Data::BarredFlag;
+  mesh_->SetGateFlags(gate, flags);
 }
 
 NavMeshGate* NavigationWorld::Gate(int gate) const {
@@ -213,9 +218,11 @@ bool NavigationWorld::SamplePosition(Vector3 point, float maxDistance, NavMeshHi
   return mesh_ && mesh_->SamplePosition(point, maxDistance, hit);
 }
 
-bool NavigationWorld::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const {
+bool NavigationWorld::CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path,
+                                    PathFor who) const {
   path.ClearCorners();
-  return mesh_ && mesh_->FindPath(from, to, path) != NavMeshPathStatus::PathInvalid;
+  return mesh_ &&
+         mesh_->FindPath(from, to, path, who == PathFor::Walkers) != NavMeshPathStatus::PathInvalid;
 }
 
 bool NavigationWorld::Raycast(Vector3 from, Vector3 to, NavMeshHit& hit) const {

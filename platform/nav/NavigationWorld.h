@@ -63,8 +63,11 @@ class NavigationWorld {
   // The mesh point nearest to point, no farther than maxDistance.
   bool SamplePosition(Vector3 point, float maxDistance, NavMeshHit& hit) const;
   // A path between two points (each on the mesh within an agent's reach); false when it
-  // is invalid.
-  bool CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path) const;
+  // is invalid. Agents cross barred gates; walkers (players, who cannot open what bars
+  // them) do not.
+  enum class PathFor { Agents, Walkers };
+  bool CalculatePath(Vector3 from, Vector3 to, NavMeshPath& path,
+                     PathFor who = PathFor::Agents) const;
   // Walks a straight line over the mesh from `from` towards `to` (over the ground); true
   // when the edge of the mesh stops it first, with where in hit. A ray from a point off the
   // mesh is stopped where it starts.

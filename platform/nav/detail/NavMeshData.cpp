@@ -14,9 +14,12 @@ NavMeshData::NavMeshData(std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh,
     : mesh_(std::move(mesh)), query_(dtAllocNavMeshQuery()), settings_(settings) {
   if (!query_ || dtStatusFailed(query_->init(mesh_.get(), SearchNodes)))
     throw std::runtime_error("out of memory for the nav mesh query");
-  for (int area = 0; area < DT_MAX_AREAS; ++area)
+  for (int area = 0; area < DT_MAX_AREAS; ++area) {
     filter_.setAreaCost(area, AreaCost);
+    walkerFilter_.setAreaCost(area, AreaCost);
+  }
   filter_.setExcludeFlags(BlockedFlag);
+  walkerFilter_.setExcludeFlags(BlockedFlag | BarredFlag);
 }
 
 namespace {
@@ -60,9 +63,9 @@ const std::vector<dtPolyRef>& NavMeshData::GatePolygons(int gate) const {
   return gate >= 0 && gate < GateCount() ? gatePolys_[static_cast<size_t>(gate)] : none;
 }
 
-void NavMeshData::SetGateBlocked(int gate, bool blocked) {
+void NavMeshData::SetGateFlags(int gate, unsigned short flags) {
   for (dtPolyRef ref : GatePolygons(gate))
-    mesh_->setPolyFlags(ref, blocked ? (WalkableFlag | BlockedFlag) : WalkableFlag);
+    mesh_->setPolyFlags(ref, flags);
 }
 
 int NavMeshData::PolygonCount() const {
@@ -100,7 +103,8 @@ bool NavMeshData::Nearest(Vector3 point, Vector3 halfExtents, dtPolyRef& ref,
   return true;
 }
 
-NavMeshPathStatus NavMeshData::FindPath(Vector3 from, Vector3 to, NavMeshPath& path) const {
+NavMeshPathStatus NavMeshData::FindPath(Vector3 from, Vector3 to, NavMeshPath& path,
+                                        bool walker) const {
   path.ClearCorners();
   dtPolyRef startRef = 0, endRef = 0;
   Vector3 start, end;
@@ -112,8 +116,8 @@ NavMeshPathStatus NavMeshData::FindPath(Vector3 from, Vector3 to, NavMeshPath& p
   float s[3], e[3];
   ToDetour(start, s);
   ToDetour(end, e);
-  dtStatus status =
-      query_->findPath(startRef, endRef, s, e, &filter_, polys.data(), &polyCount, MaxPathPolys);
+  dtStatus status = query_->findPath(startRef, endRef, s, e, walker ? &walkerFilter_ : &filter_,
+                                     polys.data(), &polyCount, MaxPathPolys);
   if (dtStatusFailed(status) || polyCount == 0) return path.status;
 
   bool complete = polys[static_cast<size_t>(polyCount - 1)] == endRef;

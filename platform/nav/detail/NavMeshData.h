@@ -43,9 +43,11 @@ class NavMeshData {
   // the 100 m benchmark level a sixth of the time, for a path 0.1 % longer.
   static constexpr float AreaCost = 0.7f;
   // Every polygon carries WalkableFlag; the polygons of a shut gate carry BlockedFlag too,
-  // which every query and agent leaves out. The ground under gates is GateArea.
+  // which every query and agent leaves out; those of a barred gate BarredFlag, which only a
+  // walker's path leaves out. The ground under gates is GateArea.
   static constexpr unsigned short WalkableFlag = 1;
   static constexpr unsigned short BlockedFlag = 2;
+  static constexpr unsigned short BarredFlag = 4;
   static constexpr unsigned char GateArea = 1;
 
   NavMeshData(std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh, const NavSettings& settings);
@@ -63,7 +65,9 @@ class NavMeshData {
   // The polygon nearest to a point within half extents, and the closest point on it.
   bool Nearest(Vector3 point, Vector3 halfExtents, dtPolyRef& ref, Vector3& onMesh) const;
   // Complete, partial (ends as close to `to` as the mesh allows) or invalid.
-  NavMeshPathStatus FindPath(Vector3 from, Vector3 to, NavMeshPath& path) const;
+  // With `walker`, barred gates are left out too.
+  NavMeshPathStatus FindPath(Vector3 from, Vector3 to, NavMeshPath& path,
+                             bool walker = false) const;
   // The nearest point within maxDistance of a point.
   bool SamplePosition(Vector3 point, float maxDistance, NavMeshHit& hit) const;
   // Walks a straight line over the mesh from `from` towards `to`; true when an edge of the
@@ -75,13 +79,14 @@ class NavMeshData {
   void FindGates(const std::vector<NavBox>& gates);
   int GateCount() const { return static_cast<int>(gatePolys_.size()); }
   const std::vector<dtPolyRef>& GatePolygons(int gate) const;
-  // Lets agents through the gate's polygons or not; costs one flag write per polygon.
-  void SetGateBlocked(int gate, bool blocked);
+  // The flags of the gate's polygons (WalkableFlag and BlockedFlag or BarredFlag); costs
+  // one flag write per polygon.
+  void SetGateFlags(int gate, unsigned short flags);
 
  private:
   std::unique_ptr<dtNavMesh, NavMeshDeleter> mesh_;
   std::unique_ptr<dtNavMeshQuery, NavMeshDeleter> query_;
-  dtQueryFilter filter_;
+  dtQueryFilter filter_, walkerFilter_;
   NavSettings settings_;
   std::vector<std::vector<dtPolyRef>> gatePolys_;
 };

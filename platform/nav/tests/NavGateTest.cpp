@@ -22,9 +22,9 @@ class NavGateTest : public ::testing::Test {
     gate = g.AddGate({0, 0.9f, 0}, {0.2f + 0.6f, 2, 1.6f});
     ASSERT_TRUE(world.BuildFrom(g, NavSettings{})) << world.lastError();
   }
-  NavMeshPathStatus Across() {
+  NavMeshPathStatus Across(NavigationWorld::PathFor who = NavigationWorld::PathFor::Agents) {
     NavMeshPath path;
-    world.CalculatePath({-4, 0, 0}, {4, 0, 0}, path);
+    world.CalculatePath({-4, 0, 0}, {4, 0, 0}, path, who);
     return path.status;
   }
   egress::testing::TempDir dir;
@@ -44,6 +44,25 @@ TEST_F(NavGateTest, ABlockedGateShutsThePathAndOpensItAgainWithoutARebuild) {
   world.SetGateState(gate, NavGateState::Open);
   EXPECT_EQ(Across(), NavMeshPathStatus::PathComplete);
   EXPECT_EQ(world.PolygonCount(), polygons);
+}
+
+// A door that agents open and walkers cannot: an agent's path goes through it, a walker's
+// does not; a plain shut door lets both through.
+TEST_F(NavGateTest, ABarredGateIsLeftOutOfAWalkersPathOnly) {
+  using PathFor = NavigationWorld::PathFor;
+  struct Case {
+    NavGateState state;
+    bool agents, walkers;  // a complete path across for each
+  } cases[] = {{NavGateState::Open, true, true},
+               {NavGateState::Closed, true, true},
+               {NavGateState::Barred, true, false},
+               {NavGateState::Blocked, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    world.SetGateState(gate, c.state);
+    EXPECT_EQ(Across(PathFor::Agents) == NavMeshPathStatus::PathComplete, c.agents);
+    EXPECT_EQ(Across(PathFor::Walkers) == NavMeshPathStatus::PathComplete, c.walkers);
+  }
 }
 
 // An agent on its way through the doorway when the door is locked stops short of it, and
