@@ -33,6 +33,7 @@
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
+#include "player/AxisLocomotion.h"
 #include "ui/OnlineMenu.h"
 #include "world/ReferenceHolder.h"
 
@@ -252,6 +253,15 @@ bool PlaySession::InLevel() {
   return ActiveScene() != MenuScene && holder && holder->character.Get();
 }
 
+void PlaySession::WalkOwnAvatar() {
+  if (!InLevel()) return;
+  // The keys and the on-screen stick write the movement axes; this device's own avatar, and
+  // no other player's copy, walks by them (each new avatar after a respawn or a level too).
+  GameObject* avatar = parts_->app->FindObjectOfType<world::ReferenceHolder>()->character.Get();
+  if (!avatar->GetComponent<player::AxisLocomotion>())
+    avatar->AddComponent<player::AxisLocomotion>();
+}
+
 bool PlaySession::Shown(const std::string& name) {
   return FindShown(*parts_->app, name) != nullptr;
 }
@@ -409,6 +419,7 @@ bool PlaySession::Frame() {
       }
     }
     StartLevel();
+    WalkOwnAvatar();
     p.bridge->SetInWorld(InLevel());
     p.bridge->BeginFrame();
   }

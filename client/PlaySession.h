@@ -84,6 +84,7 @@ class PlaySession : public ScriptHands {
  private:
   struct Parts;
   void StartLevel();
+  void WalkOwnAvatar();
   void PauseKey();
   void OpenSound();
   void PumpSound();

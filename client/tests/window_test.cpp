@@ -204,6 +204,38 @@ TEST_F(ClientWindow, ATapOnADoorOpensIt) {
   EXPECT_LT(open.MeanDifference(closed, hud), 2) << "while the HUD stays as it was";
 }
 
+// W walks the player's own avatar the way it faces and S back; in a room one of the two
+// has room to go.
+TEST_F(ClientWindow, TheMovementKeysWalkTheOwnAvatar) {
+  ASSERT_TRUE(Begin("click \"Play offline\"\nwaitlevel 60\nwait 60\n"));
+  ASSERT_TRUE(FramesUntil([&] { return session->InLevel(); }, 60 * 60));
+  FramesUntil([] { return false; }, 30);
+  App& app = session->app();
+  GameObject* avatar = nullptr;
+  {
+    App::Scope scope(app);
+    avatar = app.FindObjectOfType<world::ReferenceHolder>()->character.Get();
+  }
+  ASSERT_TRUE(avatar);
+  float best = 0;
+  for (auto [key, sign] :
+       {std::pair{input::KeyCode::W, 1.0f}, std::pair{input::KeyCode::S, -1.0f}}) {
+    Vector3 from = avatar->transform().position(), facing = avatar->transform().forward();
+    session->KeyDown(key);
+    FramesUntil([] { return false; }, 60);
+    session->KeyUp(key);
+    FramesUntil([] { return false; }, 5);
+    Vector3 moved = avatar->transform().position() - from;
+    moved.y = 0;
+    facing.y = 0;
+    if (moved.Magnitude() < 0.5f) continue;
+    EXPECT_GT(sign * Vector3::Dot(moved.Normalized(), facing.Normalized()), 0.5f)
+        << "the walk goes the way the key says";
+    best = std::max(best, moved.Magnitude());
+  }
+  EXPECT_GT(best, 0.5f) << "holding W or S walks the avatar";
+}
+
 // egress sim --watch: a bot in Level0 and one that starts late, at the start menu; the window on
 // the first, then (Tab) on the second, whose screen keeps its own size and is scaled into the
 // window.
