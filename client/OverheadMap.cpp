@@ -25,7 +25,7 @@ constexpr Color Outline{0, 0, 0, 1};
 constexpr Color TextColor{0.92f, 0.92f, 0.92f, 1};
 constexpr float LabelSize = 20;
 constexpr float TitleSize = 24;
-constexpr float MinimumStroke = 2;  // window pixels
+constexpr float MinimumStroke = 2;   // window pixels
 constexpr float LintelAbove = 1.2f;  // metres over the floor where a wall piece begins
 
 GameObject* RootNamed(App& app, const std::string& name) {
