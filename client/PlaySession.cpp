@@ -248,17 +248,21 @@ std::string PlaySession::ActiveScene() {
   return parts_->app->scenes().GetActiveScene().name;
 }
 
-bool PlaySession::InLevel() {
+GameObject* PlaySession::OwnAvatar() {
+  if (ActiveScene() == MenuScene) return nullptr;
   auto* holder = parts_->app->FindObjectOfType<world::ReferenceHolder>();
-  return ActiveScene() != MenuScene && holder && holder->character.Get();
+  return holder ? holder->character.Get() : nullptr;
+}
+
+bool PlaySession::InLevel() {
+  return OwnAvatar() != nullptr;
 }
 
 void PlaySession::WalkOwnAvatar() {
-  if (!InLevel()) return;
   // The keys and the on-screen stick write the movement axes; this device's own avatar, and
   // no other player's copy, walks by them (each new avatar after a respawn or a level too).
-  GameObject* avatar = parts_->app->FindObjectOfType<world::ReferenceHolder>()->character.Get();
-  if (!avatar->GetComponent<player::AxisLocomotion>())
+  GameObject* avatar = OwnAvatar();
+  if (avatar && !avatar->GetComponent<player::AxisLocomotion>())
     avatar->AddComponent<player::AxisLocomotion>();
 }
 

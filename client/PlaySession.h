@@ -12,6 +12,7 @@
 
 namespace egress {
 class App;
+class GameObject;
 }
 
 namespace egress::client {
@@ -84,6 +85,7 @@ class PlaySession : public ScriptHands {
  private:
   struct Parts;
   void StartLevel();
+  GameObject* OwnAvatar();
   void WalkOwnAvatar();
   void PauseKey();
   void OpenSound();
