@@ -13,7 +13,7 @@
 namespace egress {
 class App;
 class GameObject;
-}
+}  // namespace egress
 
 namespace egress::client {
 
