@@ -183,7 +183,9 @@ TEST(Simulation, StuckBotsSayWhyAndTheRunEndsWhenAllHaveGivenUp) {
     std::unique_ptr<server::testing::ServerProcess> server;
     uint16_t port = server::testing::FreeUdpPort();
     if (!c.serverFlags.empty()) {
-      server = std::make_unique<server::testing::ServerProcess>(c.serverFlags);
+      // The bots connect at once: a server still starting would read as "no room server".
+      server = server::testing::StartListening(c.serverFlags);
+      ASSERT_NE(server, nullptr) << "the server did not come up";
       port = server->Port();
     }
     std::string reason = c.reason;
