@@ -1,5 +1,7 @@
 #include "client/PlayScript.h"
 
+#include "client/MonsterSight.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -111,6 +113,17 @@ ParsedScript ParseScript(std::string_view text, std::string_view fileName) {
       step.seconds = DefaultWaitLimit;
       if (n > 1 || (n == 1 && !seconds(1, step.seconds)))
         return bad("at most seconds (waitlevel 30)");
+    } else if (verb == "spawnmonster") {
+      step.kind = K::SpawnMonster;
+      step.seconds = MonsterSight::DefaultAhead;
+      if (n > 2 || (n >= 1 && (!Number(w[1], step.seconds) || step.seconds <= 0)))
+        return bad("at most metres ahead and a monster (spawnmonster 4 Bacteria)");
+      if (n == 2) step.text = w[2];
+    } else if (verb == "waitmonster") {
+      step.kind = K::WaitMonster;
+      step.seconds = DefaultWaitLimit;
+      if (n > 1 || (n == 1 && !seconds(1, step.seconds)))
+        return bad("at most seconds (waitmonster 10)");
     } else if (verb == "screenshot") {
       step.kind = K::Screenshot;
       if (n > 1) return bad("at most a mark (screenshot menu)");
@@ -121,7 +134,7 @@ ParsedScript ParseScript(std::string_view text, std::string_view fileName) {
     } else {
       out.error = at + "unknown step \"" + verb +
                   "\" (wait, click, hold, press, tap, look, waitscene, waitlevel, waitfor, "
-                  "screenshot, quit)";
+                  "spawnmonster, waitmonster, screenshot, quit)";
       return out;
     }
     out.steps.push_back(step);
@@ -148,7 +161,7 @@ void ScriptRunner::Advance(double now, ScriptHands& hands) {
     // A click or a key needs the frame to take effect before the next step acts.
     using K = ScriptStep::Kind;
     if (step.kind != K::Wait && step.kind != K::WaitScene && step.kind != K::WaitLevel &&
-        step.kind != K::WaitFor)
+        step.kind != K::WaitFor && step.kind != K::WaitMonster)
       return;
   }
 }
@@ -182,18 +195,27 @@ bool ScriptRunner::Run(const ScriptStep& step, double now, ScriptHands& hands) {
     case K::Look:
       hands.Look(step.point);
       return true;
+    case K::SpawnMonster: {
+      std::string error;
+      if (!hands.SpawnMonster(static_cast<float>(step.seconds), step.text, error))
+        Fail(step, "no monster brought in: " + error);
+      return true;
+    }
     case K::WaitScene:
     case K::WaitLevel:
-    case K::WaitFor: {
+    case K::WaitFor:
+    case K::WaitMonster: {
       const bool there = step.kind == K::WaitScene   ? hands.ActiveScene() == step.text
                          : step.kind == K::WaitLevel ? hands.InLevel()
-                                                     : hands.Shown(step.text);
+                         : step.kind == K::WaitFor   ? hands.Shown(step.text)
+                                                     : hands.MonsterInView();
       if (there) return true;
       if (elapsed <= step.seconds) return false;
       const std::string what =
           step.kind == K::WaitScene   ? "the scene \"" + step.text + "\" was not active"
           : step.kind == K::WaitLevel ? std::string("the player was not in a level")
-                                      : "no UI element \"" + step.text + "\" was shown";
+          : step.kind == K::WaitFor   ? "no UI element \"" + step.text + "\" was shown"
+                                      : std::string("no monster came into view");
       Fail(step, what + " within " + std::to_string(static_cast<int>(step.seconds)) +
                      " s (the scene is \"" + hands.ActiveScene() + "\")");
       return true;

@@ -22,6 +22,10 @@ namespace egress::client {
 //   waitscene SCENE [SECONDS]    until that scene is active (60 s at most)
 //   waitlevel [SECONDS]          until the player's avatar is in a level (60 s at most)
 //   waitfor NAME [SECONDS]       until a UI element of that name is shown (60 s at most)
+//   spawnmonster [METRES [NAME]] brings the level's monster (or the template NAME) in on
+//                                the floor that far ahead of the view (4 m), facing it;
+//                                the master only
+//   waitmonster [SECONDS]        until a monster is in view (60 s at most)
 //   screenshot [MARK]            a picture of the frame (MARK names it)
 //   quit                         end the run
 // Words with spaces go in double quotes; '#' starts a comment.
@@ -36,13 +40,15 @@ struct ScriptStep {
     WaitScene,
     WaitLevel,
     WaitFor,
+    SpawnMonster,
+    WaitMonster,
     Screenshot,
     Quit
   };
   Kind kind = Kind::Wait;
-  std::string text;  // NAME, SCENE or MARK
+  std::string text;  // NAME, SCENE, MARK or a monster's template
   input::KeyCode key = input::KeyCode::None;
-  double seconds = 0;
+  double seconds = 0;         // also the metres of spawnmonster
   Vector2 point{0.5f, 0.5f};  // fractions (tap) or pixels (look)
   int line = 0;
 };
@@ -68,6 +74,10 @@ class ScriptHands {
   virtual std::string ActiveScene() = 0;
   // The player's avatar is in a level.
   virtual bool InLevel() = 0;
+  // Brings a monster in `metres` before the view (the level's own, or the template
+  // named); false with the reason when it cannot.
+  virtual bool SpawnMonster(float metres, const std::string& templateName, std::string& error) = 0;
+  virtual bool MonsterInView() = 0;
   virtual void Screenshot(const std::string& mark) = 0;
 };
 

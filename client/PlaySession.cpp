@@ -16,6 +16,7 @@
 #include "client/AudioOutput.h"
 #include "client/FrameDrawer.h"
 #include "client/InputBridge.h"
+#include "client/MonsterSight.h"
 #include "core/GameManager.h"
 #include "net/ConnectionHandler.h"
 #include "net/RoomKeys.h"
@@ -264,6 +265,18 @@ void PlaySession::WalkOwnAvatar() {
   GameObject* avatar = OwnAvatar();
   if (avatar && !avatar->GetComponent<player::AxisLocomotion>())
     avatar->AddComponent<player::AxisLocomotion>();
+}
+
+bool PlaySession::SpawnMonster(float metres, const std::string& templateName, std::string& error) {
+  if (!InLevel()) {
+    error = "the player is not in a level";
+    return false;
+  }
+  return MonsterSight::SpawnAhead(*parts_->app, metres, templateName, error) != nullptr;
+}
+
+bool PlaySession::MonsterInView() {
+  return MonsterSight::InView(*parts_->app) != nullptr;
 }
 
 bool PlaySession::Shown(const std::string& name) {

@@ -80,6 +80,8 @@ class PlaySession : public ScriptHands {
   void Look(Vector2 pixels) override;
   std::string ActiveScene() override;
   bool InLevel() override;
+  bool SpawnMonster(float metres, const std::string& templateName, std::string& error) override;
+  bool MonsterInView() override;
   void Screenshot(const std::string& mark) override;
 
  private:

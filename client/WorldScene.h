@@ -92,9 +92,11 @@ class WorldScene {
 
   // The box of a renderer in the world, as an instance of its material's look.
   static BoxInstance Instance(const Renderer& renderer, Vector3 grow = {});
+  // The avatar the camera rides with (its controller's character, or the top of the
+  // camera's own hierarchy), which the camera does not see; null for a free camera.
+  static const GameObject* Rider(const Camera& camera);
 
  private:
-  static const GameObject* Rider(const Camera& camera);
   bool Visible(Vector3 min, Vector3 max) const;
   bool SphereVisible(Vector3 centre, float radius) const;
   void GatherBoxes(App& app);

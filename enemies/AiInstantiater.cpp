@@ -21,6 +21,19 @@ Vector3 EyesOf(const player::SyncPlayer& player) {
 
 }  // namespace
 
+GameObject* AiInstantiater::Spawn(App& app, const std::string& templateName, Vector3 point,
+                                  Quaternion rotation, Vector3 destination) {
+  GameObject* monster =
+      room::RoomService::Of(app).InstantiateRoomObject(templateName, point, rotation);
+  if (monster == nullptr) {
+    app.log().Error("no monster template '" + templateName + "'");
+    return nullptr;
+  }
+  if (auto* control = monster->GetComponent<AICharacterControl>())
+    control->SetTargetDestination(destination);
+  return monster;
+}
+
 bool AiInstantiater::SpawnConditions() {
   if (!IsMaster()) {
     log().Info("not master");
@@ -79,14 +92,9 @@ void AiInstantiater::SpawnTick() {
     if (!c->gameObject().CompareTag(SpawnPointTag)) continue;
     const Vector3 point = c->transform().position();
     if (!Suitable(point, players)) continue;
-    GameObject* monster = room::RoomService::Of(app()).InstantiateRoomObject(
-        AiToInstantiate, point, Quaternion::Identity());
-    if (monster == nullptr) {
-      log().Error("no monster template '" + AiToInstantiate + "'");
+    if (Spawn(app(), AiToInstantiate, point, Quaternion::Identity(),
+              chosen.transform().position()) == nullptr)
       return;
-    }
-    if (auto* control = monster->GetComponent<AICharacterControl>())
-      control->SetTargetDestination(chosen.transform().position());
     SetGhostSpawnTime(spawnTime);
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "enemies/SpawnSchedule.h"
 #include "platform/engine/Layers.h"
+#include "platform/math/Quaternion.h"
 
 namespace egress::player {
 class SyncPlayer;
@@ -28,6 +29,12 @@ class AiInstantiater : public SpawnSchedule {
   bool isKitty = false;  // the level also has the kitten, which keeps the monster away
 
   AiInstantiater() : SpawnSchedule("TimeToGhostSpawn", 1.2f) {}
+
+  // Brings a monster of the template in at the point as a room object (master only) and
+  // sends it toward the destination; null, with the error logged, when the room has no
+  // such template.
+  static GameObject* Spawn(App& app, const std::string& templateName, Vector3 point,
+                           Quaternion rotation, Vector3 destination);
 
   bool IsItTooNearToPlayer(Vector3 point, const player::SyncPlayer& player) const;
   bool CanPlayerSeeSpawn(Vector3 point, const player::SyncPlayer& player) const;

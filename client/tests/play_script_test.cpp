@@ -25,6 +25,9 @@ TEST(PlayScript, ReadsEveryStep) {
       "wait 0.5\n"
       "screenshot paused\n"
       "screenshot\n"
+      "spawnmonster\n"
+      "spawnmonster 6.5 SkinStealer\n"
+      "waitmonster 8\n"
       "quit\n",
       "play.txt");
   ASSERT_EQ(s.error, "");
@@ -46,7 +49,10 @@ TEST(PlayScript, ReadsEveryStep) {
                        {K::Wait, "", 0.5, 12},
                        {K::Screenshot, "paused", 0, 13},
                        {K::Screenshot, "", 0, 14},
-                       {K::Quit, "", 0, 15}};
+                       {K::SpawnMonster, "", 4, 15},
+                       {K::SpawnMonster, "SkinStealer", 6.5, 16},
+                       {K::WaitMonster, "", 8, 17},
+                       {K::Quit, "", 0, 18}};
   ASSERT_EQ(s.steps.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
     SCOPED_TRACE(i);
@@ -82,6 +88,10 @@ TEST(PlayScript, NamesTheLineAndWhatIsWrong) {
       {"waitlevel soon", "play.txt:1: waitlevel takes at most seconds"},
       {"screenshot a b", "play.txt:1: screenshot takes at most a mark"},
       {"quit now", "play.txt:1: quit takes nothing"},
+      {"spawnmonster Bacteria", "play.txt:1: spawnmonster takes at most metres ahead and a"},
+      {"spawnmonster 0", "play.txt:1: spawnmonster takes at most metres ahead"},
+      {"spawnmonster 4 Bacteria 2", "play.txt:1: spawnmonster takes at most metres ahead"},
+      {"waitmonster soon", "play.txt:1: waitmonster takes at most seconds"},
       {"jump 3", "play.txt:1: unknown step \"jump\""},
   };
   for (const auto& [text, error] : cases) {
@@ -99,6 +109,8 @@ class Hands : public ScriptHands {
   std::string scene = "StartMenu";
   bool inLevel = false;
   std::vector<std::string> shown{"Play offline"};
+  bool monsterInView = false;
+  std::string cannotSpawn;  // why SpawnMonster fails; empty: it brings one in
 
   bool Click(const std::string& name, std::string& error) override {
     if (std::find(shown.begin(), shown.end(), name) == shown.end()) {
@@ -117,6 +129,13 @@ class Hands : public ScriptHands {
   void Look(Vector2) override { log.push_back("look"); }
   std::string ActiveScene() override { return scene; }
   bool InLevel() override { return inLevel; }
+  bool SpawnMonster(float metres, const std::string& templateName, std::string& error) override {
+    error = cannotSpawn;
+    if (error.empty())
+      log.push_back("spawn " + std::to_string(static_cast<int>(metres)) + " " + templateName);
+    return error.empty();
+  }
+  bool MonsterInView() override { return monsterInView; }
   void Screenshot(const std::string& mark) override { log.push_back("screenshot " + mark); }
 
  private:
@@ -177,6 +196,19 @@ TEST(ScriptRunner, WaitsForTheSceneAndTheLevel) {
   EXPECT_EQ(hands.log, std::vector<std::string>{"screenshot in"});
 }
 
+TEST(ScriptRunner, BringsAMonsterInAndWaitsUntilItIsInView) {
+  Hands hands;
+  ScriptRunner runner(Steps("spawnmonster 3 Floaty\nwaitmonster 5\nscreenshot monster\n"));
+  RunFrames(runner, hands, 1);
+  EXPECT_FALSE(runner.done()) << "no monster in view yet";
+  EXPECT_EQ(hands.log, std::vector<std::string>{"spawn 3 Floaty"});
+  hands.monsterInView = true;
+  RunFrames(runner, hands, 1);
+  EXPECT_TRUE(runner.done());
+  EXPECT_EQ(runner.failure(), "");
+  EXPECT_EQ(hands.log, (std::vector<std::string>{"spawn 3 Floaty", "screenshot monster"}));
+}
+
 TEST(ScriptRunner, StopsShortWithTheLineAndTheReason) {
   const std::pair<const char*, const char*> cases[] = {
       {"wait 0.2\nclick Online\nscreenshot never", "line 2: no UI element \"Online\" is shown"},
@@ -184,10 +216,14 @@ TEST(ScriptRunner, StopsShortWithTheLineAndTheReason) {
        "line 1: the scene \"Level0\" was not active within 1 s (the scene is \"StartMenu\")"},
       {"waitlevel 1", "line 1: the player was not in a level within 1 s"},
       {"waitfor Hud 1", "line 1: no UI element \"Hud\" was shown within 1 s"},
+      {"waitmonster 1\nscreenshot never", "line 1: no monster came into view within 1 s"},
+      {"wait 0.1\nspawnmonster\nscreenshot never",
+       "line 2: no monster brought in: only the room's master brings monsters in"},
   };
   for (const auto& [text, failure] : cases) {
     SCOPED_TRACE(text);
     Hands hands;
+    hands.cannotSpawn = "only the room's master brings monsters in";
     ScriptRunner runner(Steps(text));
     RunFrames(runner, hands, 5);
     EXPECT_TRUE(runner.done());

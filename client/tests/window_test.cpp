@@ -13,6 +13,7 @@
 #include "bots/BotHands.h"
 #include "bots/Simulation.h"
 #include "client/BotWatch.h"
+#include "client/MonsterSight.h"
 #include "client/PlaySession.h"
 #include "client/WorldRenderer.h"
 #include "client/WorldScene.h"
@@ -202,6 +203,28 @@ TEST_F(ClientWindow, ATapOnADoorOpensIt) {
   EXPECT_GT(open.MeanDifference(closed, doorway), 8) << "the doorway looks different";
   const ui::Rect hud = RectOf("Hud/Canvas/PauseButton");
   EXPECT_LT(open.MeanDifference(closed, hud), 2) << "while the HUD stays as it was";
+}
+
+// A monster brought in before the player's eyes is drawn where it stands: the picture there
+// is not what it was before it came.
+TEST_F(ClientWindow, AMonsterBroughtInIsDrawnWhereItStands) {
+  Play(
+      "click \"Play offline\"\nwaitlevel 60\nwait 1\nscreenshot before\nspawnmonster 5.5\n"
+      "waitmonster 5\nscreenshot monster\n");
+  const Picture &before = PictureAt("before"), &monster = PictureAt("monster");
+  ASSERT_GT(monster.width, 0);
+  App& app = session->app();
+  App::Scope scope(app);
+  GameObject* seen = MonsterSight::InView(app);
+  ASSERT_TRUE(seen) << "the monster stays in view";
+  Transform* part = seen->transform().Find("Body");
+  ASSERT_TRUE(part);
+  const Bounds body = part->gameObject().GetComponent<Renderer>()->bounds();
+  const Vector3 middle = Camera::Main(app)->WorldToViewportPoint(body.center);
+  const ui::Rect there{{middle.x * monster.width - 12, middle.y * monster.height - 12}, {24, 24}};
+  EXPECT_GT(monster.MeanDifference(before, there), 15) << "the monster's body is drawn there";
+  const ui::Rect corner{{0, 0}, {40, 40}};
+  EXPECT_LT(monster.MeanDifference(before, corner), 2) << "and the rest of the room as it was";
 }
 
 // W walks the player's own avatar the way it faces and S back; in a room one of the two
