@@ -13,6 +13,8 @@
 #include "platform/room/NetworkView.h"
 #include "platform/room/RoomService.h"
 #include "player/SyncPlayer.h"
+#include "world/DoorHandler.h"
+#include "world/PickUpItem.h"
 
 namespace egress::client {
 
@@ -24,6 +26,7 @@ constexpr Color WallColor{0.72f, 0.72f, 0.74f, 1};
 constexpr Color Outline{0, 0, 0, 1};
 constexpr Color TextColor{0.92f, 0.92f, 0.92f, 1};
 constexpr float LabelSize = 20;
+constexpr float ItemLabelSize = 16;
 constexpr float TitleSize = 24;
 constexpr float MinimumStroke = 2;   // window pixels
 constexpr float LintelAbove = 1.2f;  // metres over the floor where a wall piece begins
@@ -47,6 +50,44 @@ std::string Nickname(App& app, const player::SyncPlayer& avatar) {
   const room::Player* owner =
       current && avatar.pv ? current->Find(avatar.pv->OwnerActorNumber()) : nullptr;
   return owner ? owner->nickName : avatar.gameObject().name();
+}
+
+// What a player takes away with a tap, not a machine worked where it stands (a switch,
+// a button, the generator, the alarm) nor the kitten.
+bool Portable(world::PickUpItem::State kind) {
+  using S = world::PickUpItem::State;
+  switch (kind) {
+    case S::Trigger:
+    case S::ESTrigger:
+    case S::Button:
+    case S::Generator:
+    case S::FuseBox:
+    case S::Alarm:
+    case S::kitty:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The ends of a door's leaf in the world: along the longer side of its box, over the floor.
+bool LeafEnds(const GameObject& door, Vector3& hinge, Vector3& edge) {
+  const Renderer* leaf = door.GetComponent<Renderer>();
+  if (leaf == nullptr) leaf = door.GetComponentInChildren<Renderer>();
+  if (leaf == nullptr) return false;
+  const Vector3 half = leaf->size.x >= leaf->size.z ? Vector3{leaf->size.x / 2, 0, 0}
+                                                    : Vector3{0, 0, leaf->size.z / 2};
+  const Transform& t = leaf->transform();
+  hinge = t.TransformPoint(leaf->center - half);
+  edge = t.TransformPoint(leaf->center + half);
+  return true;
+}
+
+MapDoor::State StateOf(const world::DoorHandler& door) {
+  if (door.isOpen) return MapDoor::State::Open;
+  if (door.doorType == world::DoorHandler::DoorType::Closed || door.IsDoorLocked())
+    return MapDoor::State::Locked;
+  return MapDoor::State::Shut;
 }
 
 }  // namespace
@@ -149,6 +190,63 @@ void OverheadMap::FindMarkers(App& device) {
       add(MapMarker::Kind::Exit, *end, end->name());
 }
 
+// The items still lying about: taken ones are gone or back in their pool.
+void OverheadMap::FindItems(App& device) {
+  for (const world::PickUpItem* item : device.FindObjectsOfType<world::PickUpItem>()) {
+    const GameObject& o = item->gameObject();
+    if (!o.activeInHierarchy() || !Portable(item->item)) continue;
+    const bool needed = o.CompareTag("Key") || o.CompareTag("Collectable");
+    MapMarker m;
+    m.kind = needed ? MapMarker::Kind::NeededItem : MapMarker::Kind::Item;
+    m.position = o.transform().position();
+    m.at = frame_.ToWindow(m.position);
+    if (needed) m.label = std::string(world::PickUpItem::Name(item->item));
+    markers_.push_back(std::move(m));
+  }
+}
+
+void OverheadMap::FindDoors(App& device) {
+  doors_.clear();
+  for (const world::DoorHandler* door : device.FindObjectsOfType<world::DoorHandler>()) {
+    MapDoor d;
+    if (!door->gameObject().activeInHierarchy() || !LeafEnds(door->gameObject(), d.hinge, d.edge))
+      continue;
+    d.state = StateOf(*door);
+    d.from = frame_.ToWindow(d.hinge);
+    d.to = frame_.ToWindow(d.edge);
+    doors_.push_back(d);
+  }
+}
+
+void OverheadMap::DrawMarker(const MapMarker& m, UiMesh& mesh) {
+  using K = MapMarker::Kind;
+  float r = MarkerRadius, labelSize = LabelSize;
+  switch (m.kind) {
+    case K::Exit:
+      mesh.Quad({{m.at.x - r - 2, m.at.y - r - 2}, {2 * r + 4, 2 * r + 4}}, Outline);
+      mesh.Quad({{m.at.x - r, m.at.y - r}, {2 * r, 2 * r}}, ExitColor);
+      break;
+    case K::Item:
+      r = ItemRadius;
+      mesh.Quad({{m.at.x - r - 1, m.at.y - r - 1}, {2 * r + 2, 2 * r + 2}}, Outline);
+      mesh.Quad({{m.at.x - r, m.at.y - r}, {2 * r, 2 * r}}, ItemColor);
+      break;
+    case K::NeededItem:
+      r = NeededItemRadius;
+      labelSize = ItemLabelSize;
+      mesh.Ring(m.at, r + 2, 0, Outline, 4);
+      mesh.Ring(m.at, r, 0, NeededItemColor, 4);
+      break;
+    default:
+      mesh.Ring(m.at, r + 2, 0, Outline);
+      mesh.Ring(m.at, r, 0,
+                m.kind == K::Watched ? WatchedColor
+                : m.kind == K::Bot   ? BotColor
+                                     : MonsterColor);
+  }
+  Label(m.label, {m.at.x + r + 4, m.at.y - labelSize / 2}, labelSize, TextColor, mesh);
+}
+
 void OverheadMap::Label(const std::string& text, Vector2 at, float size, Color color,
                         UiMesh& mesh) {
   if (!font_.loaded() || text.empty()) return;
@@ -179,24 +277,22 @@ void OverheadMap::Build(App& device, Vector2 window, UiMesh& mesh) {
   for (const auto& b : plan_.walls)
     box(b, WallColor);
   FindMarkers(device);
-  // The way out under the players, the monsters over them: what hunts is never hidden.
-  for (MapMarker::Kind kind : {MapMarker::Kind::Exit, MapMarker::Kind::Bot,
-                               MapMarker::Kind::Watched, MapMarker::Kind::Monster})
-    for (const MapMarker& m : markers_) {
-      if (m.kind != kind) continue;
-      const float r = MarkerRadius;
-      if (kind == MapMarker::Kind::Exit) {
-        mesh.Quad({{m.at.x - r - 2, m.at.y - r - 2}, {2 * r + 4, 2 * r + 4}}, Outline);
-        mesh.Quad({{m.at.x - r, m.at.y - r}, {2 * r, 2 * r}}, ExitColor);
-      } else {
-        const Color c = kind == MapMarker::Kind::Watched ? WatchedColor
-                        : kind == MapMarker::Kind::Bot   ? BotColor
-                                                         : MonsterColor;
-        mesh.Ring(m.at, r + 2, 0, Outline);
-        mesh.Ring(m.at, r, 0, c);
-      }
-      Label(m.label, {m.at.x + r + 4, m.at.y - LabelSize / 2}, LabelSize, TextColor, mesh);
-    }
+  FindItems(device);
+  FindDoors(device);
+  for (const MapDoor& d : doors_) {
+    mesh.Line(d.from, d.to, DoorWidth + 2, Outline);
+    mesh.Line(d.from, d.to, DoorWidth,
+              d.state == MapDoor::State::Open   ? DoorOpenColor
+              : d.state == MapDoor::State::Shut ? DoorShutColor
+                                                : DoorLockedColor);
+  }
+  // Items and the way out under the players, the monsters over them: what hunts is never
+  // hidden.
+  for (MapMarker::Kind kind :
+       {MapMarker::Kind::Item, MapMarker::Kind::NeededItem, MapMarker::Kind::Exit,
+        MapMarker::Kind::Bot, MapMarker::Kind::Watched, MapMarker::Kind::Monster})
+    for (const MapMarker& m : markers_)
+      if (m.kind == kind) DrawMarker(m, mesh);
   // The watched player's heading: a short stroke from its marker the way it faces.
   for (const MapMarker& m : markers_) {
     if (m.kind != MapMarker::Kind::Watched) continue;

@@ -32,19 +32,31 @@ struct MapFrame {
   }
 };
 
-// One live thing on the map, as drawn.
+// One live thing on the map, as drawn. Items are those still lying in the level; the
+// ones the team needs to get out (keys, fuses, toys...) are labelled with their kind.
 struct MapMarker {
-  enum class Kind { Watched, Bot, Monster, Exit };
+  enum class Kind { Watched, Bot, Monster, Exit, Item, NeededItem };
   Kind kind = Kind::Bot;
   Vector3 position;  // in the world
   Vector2 at;        // window pixels, y up
   std::string label;
 };
 
+// A door's leaf from above, where it stands now (swung open or across its doorway), in
+// the colour of its state: open, shut, or locked to the players (a coloured door whose
+// key nobody has taken, or one that only monsters open).
+struct MapDoor {
+  enum class State { Open, Shut, Locked };
+  State state = State::Shut;
+  Vector3 hinge, edge;  // the leaf's ends in the world, over the floor
+  Vector2 from, to;     // the same in window pixels, y up
+};
+
 // The overhead map of the level a device plays: its floors and walls seen from above,
 // and live over them every player's avatar (the watched device's own in yellow with the
-// way it faces, the others in blue, each with its player's name), the monsters in red
-// and the way out that is open in green. It reads the device's scene and changes nothing.
+// way it faces, the others in blue, each with its player's name), the monsters in red,
+// the way out that is open in green, the doors in the colour of their state and the items
+// still lying. It reads the device's scene and changes nothing.
 class OverheadMap {
  public:
   static constexpr float TitleHeight = 44;  // window pixels above the plan
@@ -54,6 +66,14 @@ class OverheadMap {
   static constexpr Color BotColor{0.25f, 0.55f, 1.0f, 1};
   static constexpr Color MonsterColor{0.95f, 0.15f, 0.15f, 1};
   static constexpr Color ExitColor{0.15f, 0.95f, 0.4f, 1};
+  static constexpr float DoorWidth = 5;  // window pixels across the leaf
+  static constexpr Color DoorOpenColor{0.25f, 0.8f, 0.85f, 1};
+  static constexpr Color DoorShutColor{1.0f, 0.5f, 0.05f, 1};
+  static constexpr Color DoorLockedColor{0.75f, 0.3f, 1.0f, 1};
+  static constexpr float ItemRadius = 3.5f;
+  static constexpr float NeededItemRadius = 6;
+  static constexpr Color ItemColor{1.0f, 0.95f, 0.7f, 1};
+  static constexpr Color NeededItemColor{1.0f, 0.4f, 0.75f, 1};
 
   OverheadMap();
   ~OverheadMap();
@@ -69,6 +89,7 @@ class OverheadMap {
 
   const MapFrame& frame() const { return frame_; }
   const std::vector<MapMarker>& markers() const { return markers_; }
+  const std::vector<MapDoor>& doors() const { return doors_; }
 
  private:
   struct Plan {
@@ -81,6 +102,9 @@ class OverheadMap {
   void ReadPlan(App& device);
   void Fit(Vector2 window);
   void FindMarkers(App& device);
+  void FindItems(App& device);
+  void FindDoors(App& device);
+  void DrawMarker(const MapMarker& m, UiMesh& mesh);
   void Label(const std::string& text, Vector2 at, float size, Color color, UiMesh& mesh);
 
   FontAtlas font_;
@@ -89,6 +113,7 @@ class OverheadMap {
   Plan plan_;
   MapFrame frame_;
   std::vector<MapMarker> markers_;
+  std::vector<MapDoor> doors_;
   std::vector<PlacedGlyph> glyphs_;
 };
 

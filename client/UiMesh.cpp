@@ -24,6 +24,20 @@ void UiMesh::Quad(const ui::Rect& r, float u0, float v0, float u1, float v1, Col
   Vertex(x0, y1, u0, v0, c);
 }
 
+void UiMesh::Line(Vector2 from, Vector2 to, float width, Color c) {
+  const Vector2 along = to - from;
+  const float length = std::sqrt(along.x * along.x + along.y * along.y);
+  if (c.a <= 0 || width <= 0 || length <= 0) return;
+  const Vector2 side = Vector2{-along.y, along.x} * (width * 0.5f / length);
+  const Vector2 a = from + side, b = to + side, d = from - side, e = to - side;
+  Vertex(d.x, d.y, whiteU_, whiteV_, c);
+  Vertex(e.x, e.y, whiteU_, whiteV_, c);
+  Vertex(b.x, b.y, whiteU_, whiteV_, c);
+  Vertex(d.x, d.y, whiteU_, whiteV_, c);
+  Vertex(b.x, b.y, whiteU_, whiteV_, c);
+  Vertex(a.x, a.y, whiteU_, whiteV_, c);
+}
+
 void UiMesh::Ring(Vector2 centre, float outer, float inner, Color c, int segments) {
   if (c.a <= 0 || outer <= 0) return;
   for (int i = 0; i < segments; ++i) {

@@ -28,6 +28,8 @@ class UiMesh {
   void Ring(Vector2 centre, float outer, float inner, Color c, int segments = 32);
   // A pie from the top clockwise, `fraction` of the whole turn (radial fills).
   void Pie(Vector2 centre, float radius, float fraction, Color c, int segments = 32);
+  // A stroke `width` pixels wide from one point to another.
+  void Line(Vector2 from, Vector2 to, float width, Color c);
   // A rectangle's border, `width` pixels inside its edge.
   void Frame(const ui::Rect& r, float width, Color c);
 

@@ -14,12 +14,17 @@
 #include "client/BotWatch.h"
 #include "client/OverheadMap.h"
 #include "client/Screenshot.h"
+#include "client/UiMesh.h"
 #include "client/tests/WindowTestSupport.h"
+#include "core/GameManager.h"
 #include "enemies/AICharacterControl.h"
 #include "platform/engine/App.h"
 #include "platform/engine/tests/TestSupport.h"
 #include "platform/render/Renderer.h"
+#include "platform/room/RoomService.h"
 #include "player/SyncPlayer.h"
+#include "world/DoorHandler.h"
+#include "world/PickUpItem.h"
 
 namespace egress::client {
 namespace {
@@ -56,8 +61,9 @@ bool LooksLike(Rgb seen, Color c) {
 // What the first bot's device holds at the moment of the picture, read from its scene
 // (not from the map): the avatars with whose they are, the monsters, the open exits.
 struct Seen {
-  std::vector<Vector3> own, others, monsters, exits;
+  std::vector<Vector3> own, others, monsters, exits, items;
   std::vector<std::pair<Vector3, Vector3>> walls;
+  std::vector<std::pair<Vector3, bool>> doors;  // the middle of each leaf, and open
 };
 
 Seen Read(App& device) {
@@ -74,6 +80,13 @@ Seen Read(App& device) {
     for (Renderer* r :
          walls->transform().Find("Walls")->gameObject().GetComponentsInChildren<Renderer>())
       s.walls.emplace_back(r->bounds().Min(), r->bounds().Max());
+  for (world::DoorHandler* d : device.FindObjectsOfType<world::DoorHandler>())
+    if (const Renderer* leaf = d->GetComponent<Renderer>())
+      s.doors.emplace_back(leaf->bounds().center, d->isOpen);
+  for (world::PickUpItem* item : device.FindObjectsOfType<world::PickUpItem>())
+    if (item->gameObject().activeInHierarchy() &&
+        (item->gameObject().CompareTag("Coin") || item->gameObject().CompareTag("Stone")))
+      s.items.push_back(item->transform().position());
   return s;
 }
 
@@ -168,6 +181,40 @@ TEST(OverheadMapWindow, MShowsTheBotsTheMonstersAndTheWayOutWhereTheyAre) {
   expectMarker(seen.exits, OverheadMap::ExitColor, "the way out");
   // A monster may stand over a bot's marker; the monsters are drawn last.
   expectMarker(seen.monsters, OverheadMap::MonsterColor, "a monster");
+  // Each door's leaf in the colour of its state (Level0's doors open to anyone), and each
+  // coin and stone still lying, where they are.
+  auto clearOfMarkers = [&](Vector2 at) {
+    for (const MapMarker& m : drawn) {
+      const Vector2 d = m.at - at;
+      const float clear = OverheadMap::MarkerRadius + 30;
+      if (m.kind != MapMarker::Kind::Item && d.x * d.x + d.y * d.y < clear * clear) return false;
+    }
+    return true;
+  };
+  int doorsRight = 0, doorsLooked = 0;
+  for (const auto& [middle, open] : seen.doors) {
+    const Vector2 at = f.ToWindow(middle);
+    bool underItem = false;
+    for (const Vector3& item : seen.items) {
+      const Vector2 d = f.ToWindow(item) - at;
+      underItem = underItem || d.x * d.x + d.y * d.y < 100;
+    }
+    if (!clearOfMarkers(at) || underItem) continue;
+    ++doorsLooked;
+    doorsRight += LooksLike(ColourAt(*map, at, 0),
+                            open ? OverheadMap::DoorOpenColor : OverheadMap::DoorShutColor);
+  }
+  ASSERT_GT(doorsLooked, 20);
+  EXPECT_GT(doorsRight, doorsLooked * 9 / 10) << doorsRight << " of " << doorsLooked;
+  int itemsRight = 0, itemsLooked = 0;
+  for (const Vector3& item : seen.items) {
+    const Vector2 at = f.ToWindow(item);
+    if (!clearOfMarkers(at)) continue;
+    ++itemsLooked;
+    itemsRight += LooksLike(ColourAt(*map, at, 1), OverheadMap::ItemColor);
+  }
+  ASSERT_GT(itemsLooked, 20);
+  EXPECT_GT(itemsRight, itemsLooked * 9 / 10) << itemsRight << " of " << itemsLooked;
   // The title line names the level.
   EXPECT_GT(map->BrightShare(
                 {{0, h - OverheadMap::TitleHeight}, {w * 0.5f, OverheadMap::TitleHeight}}, 200),
@@ -175,6 +222,150 @@ TEST(OverheadMapWindow, MShowsTheBotsTheMonstersAndTheWayOutWhereTheyAre) {
   // M again: the bot's own view, which is no map.
   EXPECT_FALSE(watch->mapShown());
   EXPECT_GT(back->MeanDifference(*map, {{0, 0}, {w, h}}), 10);
+}
+
+}  // namespace
+}  // namespace egress::client
+
+namespace egress::client {
+namespace {
+
+// The colour of the last triangle of the mesh over a point (the one drawn on top), or none.
+std::optional<Color> ColourOnTop(const UiMesh& mesh, Vector2 p) {
+  std::optional<Color> top;
+  const auto& v = mesh.vertices();
+  auto side = [](const UiVertex& a, const UiVertex& b, Vector2 q) {
+    return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
+  };
+  for (size_t i = 0; i + 2 < v.size(); i += 3) {
+    const float d0 = side(v[i], v[i + 1], p), d1 = side(v[i + 1], v[i + 2], p),
+                d2 = side(v[i + 2], v[i], p);
+    const bool inside = (d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0);
+    if (inside) top = Color{v[i].r, v[i].g, v[i].b, v[i].a};
+  }
+  return top;
+}
+
+// A room of 20 x 20 m with four doors and a handful of items, drawn into a mesh without a
+// window: each door's leaf in its state's colour where it stands, each item still lying
+// where it lies (those the team needs with their names), taken items and machines not.
+class OverheadPlan : public ::testing::Test {
+ protected:
+  OverheadPlan() {
+    app.log().StartCapture();
+    App::Scope scope(app);
+    GameObject* geometry = app.CreateObject("Geometry");
+    GameObject* floors = Child(geometry, "Floors", {0, 0, 0});
+    Child(floors, "Floor", {0, -0.1f, 0})->AddComponent<Renderer>()->size = {20, 0.2f, 20};
+    GameObject* walls = Child(geometry, "Walls", {0, 0, 0});
+    Child(walls, "Wall", {0, 1.5f, 10})->AddComponent<Renderer>()->size = {20, 3, 0.2f};
+  }
+  GameObject* Child(GameObject* parent, const std::string& name, Vector3 at) {
+    GameObject* o = app.CreateObject(name);
+    if (parent) o->transform().SetParent(&parent->transform(), false);
+    o->transform().set_position(at);
+    return o;
+  }
+  world::DoorHandler* Door(const std::string& name, Vector3 hinge, float yaw,
+                           world::DoorHandler::DoorType type, bool open) {
+    GameObject* o = Child(nullptr, name, hinge);
+    o->transform().set_rotation(Quaternion::Euler(0, yaw, 0));
+    auto* leaf = o->AddComponent<Renderer>();
+    leaf->size = {1.5f, 2.4f, 0.06f};
+    leaf->center = {0.75f, 1.2f, 0};
+    auto* door = o->AddComponent<world::DoorHandler>();
+    door->doorType = type;
+    door->isOpen = open;
+    return door;
+  }
+  GameObject* Item(const std::string& tag, world::PickUpItem::State kind, Vector3 at) {
+    GameObject* o = Child(nullptr, tag + "Item", at);
+    o->set_tag(tag);
+    o->AddComponent<world::PickUpItem>()->item = kind;
+    return o;
+  }
+  const MapMarker* MarkerAt(Vector3 p) {
+    for (const MapMarker& m : map.markers())
+      if (Vector3::Distance(m.position, p) < 0.01f) return &m;
+    return nullptr;
+  }
+  egress::testing::TempDir dir;
+  App app{egress::testing::TestOptions(dir)};
+  OverheadMap map;
+  UiMesh mesh{0, 0};
+};
+
+TEST_F(OverheadPlan, DoorsInTheirStateAndTheItemsStillLying) {
+  using T = world::DoorHandler::DoorType;
+  using S = world::PickUpItem::State;
+  App::Scope scope(app);
+  // Hinges on x = -6 .. 6 at z = 0, leaves along +x; the open one swung onto -z.
+  Door("Shut", {-6, 0, 0}, 0, T::Open, false);
+  Door("Open", {-2, 0, 0}, 90, T::Open, true);
+  Door("Red", {2, 0, 0}, 0, T::RedDoor, false);
+  Door("MonstersOnly", {6, 0, 0}, 0, T::Closed, false);
+  Item("Coin", S::RedKey, {-5, 0.8f, 5});
+  Item("Interactable", S::Battery, {-3, 0.8f, 5});
+  Item("Key", S::BlueKey, {0, 0.8f, 5});
+  Item("Collectable", S::Fuse, {3, 0.8f, 5});
+  Item("Interactable", S::Button, {5, 1, 5});
+  Item("Stone", S::RedKey, {7, 0, 5})->SetActive(false);  // taken: back in its pool
+  const Vector2 window{1280, 720};
+  map.Build(app, window, mesh);
+
+  ASSERT_EQ(map.doors().size(), 4u);
+  struct Want {
+    MapDoor::State state;
+    Vector3 middle;
+    Color colour;
+  };
+  const Want doors[] = {{MapDoor::State::Shut, {-5.25f, 0, 0}, OverheadMap::DoorShutColor},
+                        {MapDoor::State::Open, {-2, 0, -0.75f}, OverheadMap::DoorOpenColor},
+                        {MapDoor::State::Locked, {2.75f, 0, 0}, OverheadMap::DoorLockedColor},
+                        {MapDoor::State::Locked, {6.75f, 0, 0}, OverheadMap::DoorLockedColor}};
+  for (size_t i = 0; i < std::size(doors); ++i) {
+    SCOPED_TRACE(i);
+    const MapDoor& d = map.doors()[i];
+    EXPECT_EQ(d.state, doors[i].state);
+    const Vector3 middle = (d.hinge + d.edge) * 0.5f;
+    EXPECT_NEAR(middle.x, doors[i].middle.x, 0.01f);
+    EXPECT_NEAR(middle.z, doors[i].middle.z, 0.01f);
+    EXPECT_NEAR(Vector3::Distance(d.hinge, d.edge), 1.5f, 0.01f);
+    const std::optional<Color> seen = ColourOnTop(mesh, map.frame().ToWindow(doors[i].middle));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*seen, doors[i].colour);
+  }
+  // Its key taken, the red door is only shut.
+  room::RoomService& room = room::RoomService::Of(app);
+  room.SetOfflineMode(true);
+  room.JoinOrCreateRoom("Offline", {});
+  for (int i = 0; i < 10 && !room.InRoom(); ++i)
+    app.Step(0.02);
+  ASSERT_TRUE(room.InRoom());
+  core::GameManager::Instance(app)->SetPropertyBool(true, "RedKey");
+  app.Step(0.02);
+  mesh.Clear();
+  map.Build(app, window, mesh);
+  EXPECT_EQ(map.doors()[2].state, MapDoor::State::Shut);
+
+  const std::tuple<Vector3, MapMarker::Kind, const char*, Color> items[] = {
+      {{-5, 0.8f, 5}, MapMarker::Kind::Item, "", OverheadMap::ItemColor},
+      {{-3, 0.8f, 5}, MapMarker::Kind::Item, "", OverheadMap::ItemColor},
+      {{0, 0.8f, 5}, MapMarker::Kind::NeededItem, "BlueKey", OverheadMap::NeededItemColor},
+      {{3, 0.8f, 5}, MapMarker::Kind::NeededItem, "Fuse", OverheadMap::NeededItemColor}};
+  for (const auto& [at, kind, label, colour] : items) {
+    SCOPED_TRACE(label);
+    const MapMarker* m = MarkerAt(at);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->kind, kind);
+    EXPECT_EQ(m->label, label);
+    const std::optional<Color> seen = ColourOnTop(mesh, map.frame().ToWindow(at));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(*seen, colour);
+  }
+  EXPECT_EQ(MarkerAt({5, 1, 5}), nullptr) << "a button is worked where it stands";
+  EXPECT_EQ(MarkerAt({7, 0, 5}), nullptr) << "a taken item is not lying";
+  EXPECT_EQ(map.markers().size(), std::size(items));
 }
 
 }  // namespace
