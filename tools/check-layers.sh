@@ -64,6 +64,7 @@ client                           @game bots
 apps/cli
 apps/egress-server               platform/roomserver platform/roomdirectory platform/remoteconfig
 apps/egress-levelcheck           @game apps/cli
+apps/egress-navbake              @game apps/cli
 apps/egress-validate             apps/egress-levelcheck apps/cli
 apps/egress                      apps/egress-server apps/egress-validate bots client apps/cli
 

@@ -48,6 +48,7 @@ client                               egress::client
 apps/cli                             egress::cli
 apps/egress                          egress::commands egress::levelmap
 apps/egress-levelcheck               egress::levelcheck
+apps/egress-navbake                  egress::navbake
 apps/egress-server                   egress::server
 apps/egress-validate                 egress::validate
 bench                                -

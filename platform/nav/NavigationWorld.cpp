@@ -75,12 +75,21 @@ void NavigationWorld::OnSceneLoaded(const Scene& scene) {
   Build();
 }
 
-bool NavigationWorld::Build() {
-  const Scene scene = app_.scenes().GetActiveScene();
-  NavSettings settings = detail::SceneNavSettings(app_, scene);
-  NavGeometryBuilder geometry;
+NavSettings NavigationWorld::GatherScene(NavGeometryBuilder& geometry,
+                                         std::vector<Ref<NavMeshGate>>* gates) const {
   (gatherer_ ? gatherer_ : GatherStaticGeometry)(app_, geometry);
+  if (!geometry.empty())
+    for (NavMeshGate* gate : app_.FindObjectsOfType<NavMeshGate>()) {
+      geometry.AddGate(gate->transform(), gate->center, gate->size);
+      if (gates) gates->emplace_back(gate);
+    }
+  return detail::SceneNavSettings(app_, app_.scenes().GetActiveScene());
+}
+
+bool NavigationWorld::Build() {
+  NavGeometryBuilder geometry;
   ForgetGates();
+  NavSettings settings = GatherScene(geometry, &gates_);
   if (geometry.empty()) {
     // A menu or an empty scene: nothing to walk on.
     settings_ = settings;
@@ -88,11 +97,20 @@ bool NavigationWorld::Build() {
     Install(nullptr);
     return true;
   }
-  GatherGates(geometry);
   bool built = BuildMesh(geometry, settings);
   if (!built)
-    app_.log().Error("Scene '" + scene.name + "': the nav mesh could not be built: " + lastError_);
+    app_.log().Error("Scene '" + app_.scenes().GetActiveScene().name +
+                     "': the nav mesh could not be built: " + lastError_);
   return built;
+}
+
+bool NavigationWorld::Bake(const std::filesystem::path& folder, std::filesystem::path& file) {
+  NavGeometryBuilder geometry;
+  NavSettings settings = GatherScene(geometry, nullptr);
+  detail::NavBuildStats stats;
+  bool baked = detail::BakeNavMesh(geometry, settings, folder, lastError_, &stats);
+  file = stats.file;
+  return baked;
 }
 
 bool NavigationWorld::BuildFrom(const NavGeometryBuilder& geometry, const NavSettings& settings) {
@@ -104,6 +122,7 @@ bool NavigationWorld::BuildMesh(const NavGeometryBuilder& geometry, const NavSet
   settings_ = settings;
   detail::NavBuildStats stats;
   auto mesh = detail::BuildNavMesh(geometry, settings, lastError_, &stats);
+  LogSource(stats);
   Install(std::move(mesh));
   if (!mesh_) return false;
   gateBoxes_ = geometry.gates();
@@ -117,11 +136,17 @@ bool NavigationWorld::BuildMesh(const NavGeometryBuilder& geometry, const NavSet
   return true;
 }
 
-void NavigationWorld::GatherGates(NavGeometryBuilder& geometry) {
-  for (NavMeshGate* gate : app_.FindObjectsOfType<NavMeshGate>()) {
-    geometry.AddGate(gate->transform(), gate->center, gate->size);
-    gates_.emplace_back(gate);
-  }
+void NavigationWorld::LogSource(const detail::NavBuildStats& stats) const {
+  using Source = detail::NavBuildStats::Source;
+  const std::string scene = "Scene '" + app_.scenes().GetActiveScene().name + "': ";
+  if (!stats.bakedProblem.empty())
+    app_.log().Warning(scene + "the baked nav mesh " + stats.file.string() + " cannot be used (" +
+                       stats.bakedProblem + "); building the mesh");
+  if (stats.source == Source::Loaded)
+    app_.log().Info(scene + "nav mesh loaded from " + stats.file.string());
+  else if (stats.source == Source::Built && !stats.file.empty() && stats.bakedProblem.empty())
+    app_.log().Info(scene + "no baked nav mesh for this geometry (" + stats.file.string() +
+                    "); building the mesh");
 }
 
 void NavigationWorld::ForgetGates() {

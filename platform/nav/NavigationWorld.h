@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ enum class NavGateState;
 namespace detail {
 class AgentCrowd;
 class NavMeshData;
+struct NavBuildStats;
 }  // namespace detail
 
 // The nav mesh of a device's active scene and the agents that walk it: a service,
@@ -46,8 +48,14 @@ class NavigationWorld {
   void SetGatherer(Gatherer gatherer);
   static void GatherStaticGeometry(App& app, NavGeometryBuilder& builder);
 
-  // Builds the active scene's mesh now, from its gathered geometry and its settings.
+  // Builds the active scene's mesh now, from its gathered geometry and its settings. The
+  // tiles of an input seen before are not built again: those of an earlier build in this
+  // process are shared, and a baked file made for exactly this input is loaded (a file
+  // that is not usable is logged, and the mesh built).
   bool Build();
+  // Writes the baked file of the active scene's mesh into folder (file: its name); false
+  // with lastError() set. The build runs it over every level.
+  bool Bake(const std::filesystem::path& folder, std::filesystem::path& file);
   // Builds a mesh from given geometry; it serves the active scene until the next load.
   // False (and no mesh) with lastError() set when the geometry is bad or too large.
   bool BuildFrom(const NavGeometryBuilder& geometry, const NavSettings& settings);
@@ -101,7 +109,10 @@ class NavigationWorld {
   void OnSceneLoaded(const Scene& scene);
   void Install(std::unique_ptr<detail::NavMeshData> mesh);
   bool BuildMesh(const NavGeometryBuilder& geometry, const NavSettings& settings);
-  void GatherGates(NavGeometryBuilder& geometry);
+  // The active scene's geometry and gates (their components added to gates when given),
+  // and its settings.
+  NavSettings GatherScene(NavGeometryBuilder& geometry, std::vector<Ref<NavMeshGate>>* gates) const;
+  void LogSource(const detail::NavBuildStats& stats) const;
   void ForgetGates();
 
   App& app_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/math/Mathf.h"
+#include "platform/nav/detail/NavMeshFile.h"
 #include "platform/nav/detail/NavTileCache.h"
 #include "platform/nav/detail/NavVoxelInput.h"
 
@@ -291,37 +292,107 @@ std::shared_ptr<const NavTileCache::Tiles> BuiltTiles(const TileGrid& grid, cons
   return tiles;
 }
 
+// The build's exact input: the geometry and settings, and the grid's derived
+// configuration, so that a change of the builder's own constants is a new input too.
+std::string KeyOf(const NavGeometryBuilder& geometry, const NavSettings& settings,
+                  const TileGrid& grid) {
+  std::string key = NavTileCache::KeyOf(geometry, settings);
+  const rcConfig& c = grid.cfg;
+  auto append = [&key](auto value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
+  };
+  for (float f : {c.cs, c.ch, c.walkableSlopeAngle, c.maxSimplificationError, c.detailSampleDist,
+                  c.detailSampleMaxError})
+    append(f);
+  for (int i : {c.walkableHeight, c.walkableClimb, c.walkableRadius, c.maxEdgeLen, c.minRegionArea,
+                c.mergeRegionArea, c.maxVertsPerPoly, c.tileSize, c.borderSize})
+    append(i);
+  return key;
+}
+
+// Whether loaded tiles fit the grid the geometry gives (the file's own checks have
+// passed): each tile on it, once, with no more polygons than a reference can number.
+std::string FitsGrid(const NavTileCache::Tiles& tiles, const TileGrid& grid) {
+  std::vector<bool> seen(static_cast<size_t>(grid.tilesX) * static_cast<size_t>(grid.tilesZ));
+  for (const NavTileCache::Tile& tile : tiles) {
+    dtMeshHeader h;
+    std::memcpy(&h, tile.data.data(), sizeof(h));
+    if (h.x < 0 || h.y < 0 || h.x >= grid.tilesX || h.y >= grid.tilesZ ||
+        seen[static_cast<size_t>(h.y * grid.tilesX + h.x)])
+      return TileName(h.x, h.y) + " lies off the grid or twice";
+    seen[static_cast<size_t>(h.y * grid.tilesX + h.x)] = true;
+    if (h.polyCount > (1 << grid.polygonBits)) return TileName(h.x, h.y) + " has too many polygons";
+  }
+  return {};
+}
+
+// The baked tiles for this input from the baked folder, or null (stats say why).
+std::shared_ptr<const NavTileCache::Tiles> LoadBaked(const std::string& key, const TileGrid& grid,
+                                                     NavBuildStats& stats) {
+  std::filesystem::path folder = NavTileCache::Process().BakedFolder();
+  if (folder.empty()) return nullptr;
+  stats.file = folder / NavMeshFileName(key);
+  NavFileRead read = ReadNavMeshFile(stats.file, key);
+  if (read.outcome == NavFileOutcome::Loaded) {
+    read.why = FitsGrid(*read.tiles, grid);
+    if (read.why.empty()) return read.tiles;
+  }
+  stats.bakedProblem = read.why;
+  return nullptr;
+}
+
+// The tiles of the input: shared by an earlier build in this process, baked, or built now.
+std::shared_ptr<const NavTileCache::Tiles> TilesFor(const NavGeometryBuilder& geometry,
+                                                    const NavSettings& settings,
+                                                    const TileGrid& grid, std::string& key,
+                                                    std::string& error, NavBuildStats& stats) {
+  NavTileCache& cache = NavTileCache::Process();
+  key = KeyOf(geometry, settings, grid);
+  std::shared_ptr<const NavTileCache::Tiles> tiles = cache.Find(key);
+  stats.source = NavBuildStats::Source::Shared;
+  if (!tiles && (tiles = LoadBaked(key, grid, stats))) stats.source = NavBuildStats::Source::Loaded;
+  if (!tiles) {
+    stats.source = NavBuildStats::Source::Built;
+    tiles = BuiltTiles(grid, settings, VoxelInput(geometry, settings), geometry.gates(), error);
+    if (!tiles) return nullptr;
+  }
+  cache.Store(key, tiles);
+  return tiles;
+}
+
+// The grid of a valid input, or false with the first problem in error.
+bool GridFor(const NavGeometryBuilder& geometry, const NavSettings& settings, TileGrid& grid,
+             std::string& error) {
+  error = settings.Validate();
+  if (!error.empty()) {
+    error = "settings: " + error;
+    return false;
+  }
+  error = geometry.Validate();
+  if (!error.empty()) return false;
+  if (geometry.empty()) {
+    error = "there is no nav geometry";
+    return false;
+  }
+  error = TileGridFor(settings, geometry.WorldBounds(), grid);
+  return error.empty();
+}
+
 }  // namespace
 
 std::unique_ptr<NavMeshData> BuildNavMesh(const NavGeometryBuilder& geometry,
                                           const NavSettings& settings, std::string& error,
                                           NavBuildStats* statsOut) {
-  error = settings.Validate();
-  if (!error.empty()) {
-    error = "settings: " + error;
-    return nullptr;
-  }
-  error = geometry.Validate();
-  if (!error.empty()) return nullptr;
-  if (geometry.empty()) {
-    error = "there is no nav geometry";
-    return nullptr;
-  }
   TileGrid grid;
-  error = TileGridFor(settings, geometry.WorldBounds(), grid);
-  if (!error.empty()) return nullptr;
+  if (!GridFor(geometry, settings, grid, error)) return nullptr;
   auto mesh = EmptyMesh(grid, error);
   if (!mesh) return nullptr;
-
-  NavTileCache& cache = NavTileCache::Process();
-  std::string key = NavTileCache::KeyOf(geometry, settings);
-  std::shared_ptr<const NavTileCache::Tiles> tiles = cache.Find(key);
-  if (!tiles) {
-    tiles = BuiltTiles(grid, settings, VoxelInput(geometry, settings), geometry.gates(), error);
-    if (!tiles) return nullptr;
-    cache.Store(std::move(key), tiles);
-  }
   NavBuildStats stats;
+  std::string key;
+  std::shared_ptr<const NavTileCache::Tiles> tiles =
+      TilesFor(geometry, settings, grid, key, error, stats);
+  if (statsOut) *statsOut = stats;
+  if (!tiles) return nullptr;
   for (const NavTileCache::Tile& tile : *tiles) {
     // The mesh takes the data and rewrites it in place: it gets a copy of its own.
     auto size = static_cast<int>(tile.data.size());
@@ -339,6 +410,24 @@ std::unique_ptr<NavMeshData> BuildNavMesh(const NavGeometryBuilder& geometry,
   auto data = std::make_unique<NavMeshData>(std::move(mesh), settings);
   data->FindGates(geometry.gates());
   return data;
+}
+
+bool BakeNavMesh(const NavGeometryBuilder& geometry, const NavSettings& settings,
+                 const std::filesystem::path& folder, std::string& error, NavBuildStats* statsOut) {
+  TileGrid grid;
+  if (!GridFor(geometry, settings, grid, error)) return false;
+  NavBuildStats stats;
+  std::string key;
+  std::shared_ptr<const NavTileCache::Tiles> tiles =
+      TilesFor(geometry, settings, grid, key, error, stats);
+  if (!tiles) return false;
+  for (const NavTileCache::Tile& tile : *tiles) {
+    ++stats.tiles;
+    stats.polygons += tile.polygons;
+  }
+  stats.file = folder / NavMeshFileName(key);
+  if (statsOut) *statsOut = stats;
+  return WriteNavMeshFile(stats.file, key, *tiles, error);
 }
 
 }  // namespace egress::nav::detail

@@ -1,5 +1,6 @@
 #include "platform/nav/detail/NavTileCache.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace egress::nav::detail {
@@ -65,6 +66,25 @@ void NavTileCache::Store(std::string key, std::shared_ptr<const Tiles> tiles) {
 void NavTileCache::Clear() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+}
+
+std::filesystem::path NavTileCache::DefaultBakedFolder() {
+  if (const char* folder = std::getenv("EGRESS_NAV_DATA")) return folder;
+#ifdef EGRESS_DEFAULT_NAV_DIR
+  return EGRESS_DEFAULT_NAV_DIR;
+#else
+  return {};
+#endif
+}
+
+std::filesystem::path NavTileCache::BakedFolder() {
+  std::lock_guard lock(mutex_);
+  return bakedFolder_;
+}
+
+void NavTileCache::SetBakedFolder(std::filesystem::path folder) {
+  std::lock_guard lock(mutex_);
+  bakedFolder_ = std::move(folder);
 }
 
 }  // namespace egress::nav::detail

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,10 +37,17 @@ class NavTileCache {
   // Forgets every mesh: the next build of each is made afresh.
   void Clear();
 
+  // The folder of baked nav files (NavMeshFile) looked in before a mesh is built:
+  // $EGRESS_NAV_DATA when set, else the one the build wrote; empty for none.
+  std::filesystem::path BakedFolder();
+  void SetBakedFolder(std::filesystem::path folder);
+
  private:
   static constexpr size_t Capacity = 4;  // levels; the oldest goes first
   std::mutex mutex_;
   std::deque<std::pair<std::string, std::shared_ptr<const Tiles>>> entries_;
+  std::filesystem::path bakedFolder_ = DefaultBakedFolder();
+  static std::filesystem::path DefaultBakedFolder();
 };
 
 }  // namespace egress::nav::detail
