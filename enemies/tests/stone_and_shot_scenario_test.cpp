@@ -15,6 +15,7 @@
 #include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Collider.h"
 #include "player/InventoryManager.h"
+#include "world/ThrowHitManager.h"
 
 namespace egress::enemies::testing {
 namespace {
@@ -121,6 +122,47 @@ TEST_F(StonesAndShots, AStoneStunsAMonsterOnceOnEveryPeer) {
   arena.game.RunFor(3);  // 4 s after the first stone
   for (Device* d : {a, b})
     EXPECT_FALSE(MonsterArena::Copy(*d, monsterView)->isHurt) << d->name;
+}
+
+// A stone that flies into the monster goes 0.2 s later on every peer, as a stone that flies
+// into a monster's volume does (it does not bounce on for the 0.3 s of a wall or the 4 s of
+// a stone that flew into nothing).
+TEST_F(StonesAndShots, AStoneThatStrikesTheMonsterGoesSoonAfter) {
+  struct Flight {
+    Ref<GameObject> stone;
+    double struckAt = -1, goneAt = -1;
+  };
+  std::map<std::string, Flight> flights;
+  arena.game.OnStep([&] {
+    for (Device* d : {a, b}) {
+      Flight& f = flights[d->name];
+      const double now = d->app->Time().time;
+      if (!f.stone && f.goneAt < 0)
+        for (auto* stone : d->app->FindObjectsOfType<world::ThrowHitManager>())
+          f.stone = &stone->gameObject();
+      GameObject* stone = f.stone.Get();
+      if (stone == nullptr) {
+        if (f.struckAt >= 0 && f.goneAt < 0) f.goneAt = now;
+        continue;
+      }
+      if (f.struckAt < 0 && stone->GetComponent<world::ThrowHitManager>()->struck())
+        f.struckAt = now;
+    }
+  });
+  Face(*b);
+  AimAtMonster(*b);
+  core::GameManager::Instance(*b->app)->junkNo = 10;
+  Key(*b, KeyCode::M, true);
+  arena.game.Step();
+  Key(*b, KeyCode::M, false);
+  arena.game.RunFor(2);
+  for (Device* d : {a, b}) {
+    const Flight& f = flights[d->name];
+    ASSERT_GE(f.struckAt, 0) << d->name << ": the stone struck nothing";
+    ASSERT_GE(f.goneAt, 0) << d->name << ": the stone is still there";
+    EXPECT_LE(f.goneAt - f.struckAt, world::ThrowHitManager::AfterEnemySeconds + 0.05) << d->name;
+    EXPECT_EQ(hurts[d->name], 1) << d->name;
+  }
 }
 
 // Pistol shots (20 a shot against 120 health) of the player who is not the master, or of

@@ -66,8 +66,9 @@ def monster(kind):
               detectedAudio=detected.at(), clips=["MonsterScare"], speed=3.5)
     root.comp("ThirdPersonCharacter")
     root.comp("DestroyAI")
-    # Stones thrown at it land in this volume.
-    sense = root.child("StoneSense", layer="Enemy")
+    # Stones thrown at it land in this volume; its tag tells a stone that it struck a monster
+    # (not "EnemyAI": what looks for the monsters by that tag must find each once).
+    sense = root.child("StoneSense", tag="Enemy", layer="Enemy")
     sense.comp("CapsuleCollider", isTrigger=True, radius=radius + 0.1, height=h + 0.2,
                center=[0, h / 2, 0])
     sense.comp("EnemyDamage", HealthAmt=120)
