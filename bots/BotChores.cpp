@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "bots/BotDanger.h"
 #include "bots/BotHands.h"
 #include "net/RoomKeys.h"
 #include "platform/engine/App.h"
@@ -40,6 +41,7 @@ constexpr double DoorCheckSeconds = 0.1;
 constexpr double WalkLimit = 25;      // seconds of walking to one errand
 constexpr float DoorReach = 1.6f;     // metres ahead at which a door in the way is tapped
 constexpr float HideRange = 40;       // metres: the hiding spots a bot walks to
+constexpr float StoneRange = 20;      // metres: the stone piles a bot without stones walks to
 constexpr float ReachFromEye = 2.4f;  // metres from the eyes to the thing, to tap it
 constexpr float AimTolerance = 2;     // degrees
 constexpr size_t MaxSeen = 40;
@@ -224,11 +226,11 @@ Vector3 BotChores::AimPoint(const GameObject& target) const {
   return target.transform().position();
 }
 
-bool BotChores::InSight(const GameObject& target, Vector3 eye) const {
+bool BotChores::InSight(const GameObject& target, Vector3 eye, float range) const {
   Vector3 aim = AimPoint(target);
   Vector3 to = aim - eye;
   float distance = to.Magnitude();
-  if (distance > SightRange) return false;
+  if (distance > range) return false;
   auto hit = app_.Service<physics::PhysicsWorld>().Raycast(
       eye, to, distance + 0.5f, LayerMask::DefaultRaycast(), physics::QueryTriggers::Collide);
   if (!hit) return true;
@@ -263,7 +265,7 @@ void BotChores::Choose(Vector3 feet) {
   auto consider = [&](GameObject* o, Kind kind) {
     if (!o->activeInHierarchy() || Refused(*o)) return;
     float d = Vector3::Distance(eye, AimPoint(*o));
-    if (d >= bestDistance || !InSight(*o, eye)) return;
+    if (d >= bestDistance || !InSight(*o, eye, bestDistance)) return;
     best = o;
     bestKind = kind;
     bestDistance = d;
@@ -279,6 +281,14 @@ void BotChores::Choose(Vector3 feet) {
         continue;
       consider(item, Kind::Item);
     }
+  // Out of stones: a pile in sight farther off is worth the walk.
+  if (!best && !BotDanger::StonesLeft(app_)) {
+    bestDistance = StoneRange;
+    for (GameObject* pile : app_.FindGameObjectsWithTag("Stone"))
+      if (!Thrown(*pile) && std::find(taken_.begin(), taken_.end(), pile) == taken_.end())
+        consider(pile, Kind::Item);
+    bestDistance = SightRange;
+  }
   if (!best)
     for (GameObject* drawer : app_.FindGameObjectsWithTag("Drawer"))
       if (!DrawerIsOpen(*drawer) &&

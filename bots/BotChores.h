@@ -23,7 +23,8 @@ class BotHands;
 // player does it: walk up, turn the view onto the thing, tap it, and see what became of
 // it. A closed door in the way is tapped open (one that stays shut is locked: the bot
 // turns elsewhere and tries it again later); keys and items in sight are taken (other
-// weapons are left alone while one is in hand), closed drawers in sight opened, doors of a
+// weapons are left alone while one is in hand; with the HUD's stone counter gone, a stone
+// pile in sight is walked to from farther off), closed drawers in sight opened, doors of a
 // key's colour in sight tried; when told to, the bot walks into the nearest hiding spot,
 // stays a while and leaves by the HUD's button (or when the game puts it out). What it does
 // and what befalls it is counted in the tally, from what its own device shows.
@@ -108,7 +109,7 @@ class BotChores {
   void Begin(Kind kind, GameObject& target, Step step);
   void End();
   bool Refused(const GameObject& target) const;
-  bool InSight(const GameObject& target, Vector3 eye) const;
+  bool InSight(const GameObject& target, Vector3 eye, float range = SightRange) const;
   Vector3 AimPoint(const GameObject& target) const;
   void ReadScreen();
   void WatchOthers();

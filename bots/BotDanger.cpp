@@ -52,6 +52,8 @@ constexpr double ShotWait = 0.5;    // from a press to the ammunition line's dro
 constexpr double ShotLead = 0.2;    // seconds ahead of a monster's copy a shot is aimed
 constexpr float FireTolerance = 3;  // degrees
 constexpr float AimTolerance = 4;   // degrees
+constexpr float MinAimTolerance = 1.5f;
+constexpr float AimSlack = 0.35f;  // metres off the aim point a stone may go
 constexpr double LookRoundSeconds = 1.2;
 constexpr double LookRoundPause = 3;
 constexpr float RadToDeg = 57.2957795f;
@@ -172,16 +174,7 @@ void BotDanger::Think(Vector3 feet) {
   const Sighting* near = Nearest(feet);
   const bool inSight = near && !near->down && Now() - near->seenAt < GlanceSeconds * 2;
   if (inSight && FireAt(*near, feet)) return;
-  if (inSight && FlatDistance(near->at, feet) < ThrowRange) {
-    if (GameObject* monster = near->monster.Get(); monster && ThrowButton(app_)) {
-      turning_ = true;
-      Vector3 eye, forward;
-      if (hands_.View(eye, forward) &&
-          hands_.LookAt(AimPoint(*near, *monster, eye), AimTolerance) && Now() >= nextThrow_)
-        Throw(*near);
-      return;
-    }
-  }
+  if (near && !near->down && TakeAim(*near, feet)) return;
   if (flight_ == Flight::Running && LookBack()) return;
   LookRound();
 }
@@ -404,6 +397,45 @@ Vector3 BotDanger::AimPoint(const Sighting& target, const GameObject& monster, V
   return chest + Vector3{0, 0.5f * Gravity * t * t, 0};
 }
 
+bool BotDanger::HasStones(const App& app) {
+  return ThrowButton(app) && StonesLeft(app);
+}
+
+bool BotDanger::StonesLeft(const App& app) {
+  auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
+  const ui::Text* counter = holder ? holder->stoneText.Get() : nullptr;
+  return !counter || counter->gameObject().activeInHierarchy();
+}
+
+// A monster within ThrowRange, in view now or a moment ago: the view turns onto it (onto
+// where it was last seen, when it is out of view: behind the bot that runs from it), and
+// the throw button is pressed once the aim is on the monster in view. False when there is
+// nothing to throw at or nothing to throw.
+bool BotDanger::TakeAim(const Sighting& target, Vector3 feet) {
+  GameObject* monster = target.monster.Get();
+  const double since = Now() - target.seenAt;
+  if (!monster || Down(*monster) || caught_ || since > TurnBackWithin ||
+      FlatDistance(target.at, feet) >= ThrowRange || !HasStones(app_))
+    return false;
+  turning_ = true;
+  Vector3 eye, forward;
+  if (!hands_.View(eye, forward)) return true;
+  if (since >= GlanceSeconds * 2) {  // out of view: round to where it was
+    hands_.LookAt(target.at + Vector3{0, 1, 0}, AimTolerance * 2);
+    return true;
+  }
+  // The farther the monster, the finer the aim: within a third of a metre of the point.
+  const Vector3 aim = AimPoint(target, *monster, eye);
+  const float tolerance = std::clamp(std::atan2(AimSlack, FlatDistance(aim, eye)) * RadToDeg,
+                                     MinAimTolerance, AimTolerance);
+  // A stone that struck waits for the stun to show, which from far off comes only about a
+  // second after the press: the next stone would be wasted on a monster going down.
+  const bool awaitingStun = std::any_of(
+      flying_.begin(), flying_.end(), [](const Throwing& t) { return t.struck.Get() != nullptr; });
+  if (hands_.LookAt(aim, tolerance) && Now() >= nextThrow_ && !awaitingStun) Throw(target);
+  return true;
+}
+
 void BotDanger::Throw(const Sighting& target) {
   GameObject* button = ThrowButton(app_);
   if (!button || !hands_.TapControl(*button)) return;
@@ -446,7 +478,12 @@ void BotDanger::WatchRelease() {
       t.stone = stone;
       t.when = Now();
       ++tally_.stonesThrown;
-      Tell("throws a stone at " + (monster ? monster->name() : std::string("a monster")));
+      Tell("throws a stone at " + (monster
+                                       ? monster->name() + " " +
+                                             Metres(FlatDistance(monster->transform().position(),
+                                                                 me->transform().position())) +
+                                             " away"
+                                       : std::string("a monster")));
       flying_.push_back(std::move(t));
       pressed_.reset();
       return;

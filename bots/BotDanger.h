@@ -21,8 +21,10 @@ class BotHands;
 // What a bot does about the monsters, from what its device shows: the HUD's danger mark and
 // the monsters its view shows (in the view, no wall between). A monster in view that comes
 // within FleeRange sends the bot away: into a hiding spot when one is near and not on the
-// monster's side, else along the nav mesh, away from it. A monster within ThrowRange gets a
-// stone: the bot turns the view onto it and presses the HUD's throw button. Holding a weapon
+// monster's side, else along the nav mesh, away from it. A bot with stones (the HUD's throw
+// button and stone counter show) turns round onto a monster it saw within ThrowRange a moment
+// ago, even one it runs from, and presses the throw button whenever the aim is on it; it
+// goes on running while it throws. Holding a weapon
 // with ammunition (the HUD's fire button and ammunition line show it), it fires at a monster
 // in view within FireRange instead. A bot that a monster chases runs with the sprint key
 // held, as long as its stamina lets it sprint. With the mark on and no monster in view, the
@@ -35,12 +37,15 @@ class BotDanger {
   static constexpr float ViewRange = 30;   // how far the bot makes out a monster
   static constexpr float FleeRange = 14;   // a monster nearer than this is run from
   static constexpr float SafeRange = 26;   // a flight ends this far from the monster ...
-  static constexpr float ThrowRange = 7;   // a monster nearer than this gets a stone
+  static constexpr float ThrowRange = 12;  // a monster nearer than this gets a stone
   static constexpr float HideNear = 10;    // a hiding spot within this is run to
   static constexpr float FleeStride = 10;  // how far each leg of a flight goes
   static constexpr float FireRange = 20;   // a monster nearer than this is fired at
   // Seconds: ... or when no monster was in view for this long and the mark is off.
   static constexpr double LostAfter = 4;
+  // Seconds since a monster within ThrowRange was last in view for the bot to turn round
+  // onto where it was.
+  static constexpr double TurnBackWithin = 1.5;
   // Seconds a bot whose sprint ran out of stamina walks before it presses the key again.
   static constexpr double SprintRest = 3;
   // Degrees either side of the view's centre that the bot sees.
@@ -59,6 +64,11 @@ class BotDanger {
   bool Fleeing() const { return flight_ != Flight::None; }
   // Running from a monster that chases it.
   bool Chased() const;
+  // Whether the HUD lets it throw a stone: the throw button shows, and StonesLeft.
+  static bool HasStones(const App& app);
+  // The HUD's stone counter shows (it goes when the last stone is thrown); true on a HUD
+  // without one.
+  static bool StonesLeft(const App& app);
 
   // Whether the HUD's danger mark shows.
   static bool MarkShown(const App& app);
@@ -86,6 +96,7 @@ class BotDanger {
   std::optional<Vector3> FleePoint(Vector3 feet, Vector3 from) const;
   void Stand();
   Vector3 AimPoint(const Sighting& target, const GameObject& monster, Vector3 eye) const;
+  bool TakeAim(const Sighting& target, Vector3 feet);
   void Throw(const Sighting& target);
   void WatchThrows();
   void WatchRelease();

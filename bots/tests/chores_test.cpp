@@ -8,6 +8,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/Text.h"
 #include "world/ReferenceHolder.h"
 
 namespace egress::bots {
@@ -103,6 +104,26 @@ TEST_F(Yard, ItemsInSightAreTakenOneByOneAndAWallHidesWhatIsBehindIt) {
   EXPECT_THAT(tally.itemsTaken, ElementsAre(Pair("Coin", 1), Pair("RedKey", 1), Pair("Stone", 1)));
   EXPECT_FALSE(chores.Destination().has_value());
   EXPECT_NE(app.Find("Stone_1"), nullptr);
+}
+
+// A stone pile 15 m ahead, farther than items are looked for: a bot whose stone counter
+// still shows leaves it, one whose counter went (no stones left) walks to it.
+TEST_F(Yard, ABotWithoutStonesWalksToAFartherPile) {
+  GameObject* pile = Box("StonePile_1", "Stone", {0, 0.2f, 15}, {0.4f, 0.3f, 0.4f});
+  GameObject* counter;
+  {
+    App::Scope scope(app);
+    counter = app.CreateObject("StoneText");
+    app.CreateObject("Registry")->AddComponent<world::ReferenceHolder>()->stoneText =
+        counter->AddComponent<ui::Text>();
+  }
+  app.Step(Frame);
+  Run(1);
+  EXPECT_FALSE(chores.Destination().has_value()) << "stones in hand: too far to bother";
+  counter->SetActive(false);  // the last one thrown
+  Run(1);
+  ASSERT_TRUE(chores.Destination().has_value());
+  EXPECT_LT(Vector3::Distance(*chores.Destination(), pile->transform().position()), 1e-4f);
 }
 
 TEST_F(Yard, ADrawerIsOpenedOnceAndAnItemThatStaysIsLeftForAWhile) {

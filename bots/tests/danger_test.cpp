@@ -170,7 +170,13 @@ class Meadow : public testing::BotStage {
     return sprint;
   }
 
-  void ThinkMore(Vector3 feet) override { danger->Think(feet); }
+  // Where the bot's walk looks, when it walks: ahead, unless the danger has the view.
+  std::optional<Vector3> walkLooks;
+
+  void ThinkMore(Vector3 feet) override {
+    danger->Think(feet);
+    if (walkLooks && !danger->Turning()) hands.LookAt(feet + Vector3{0, 1.6f, 0} + *walkLooks, 3);
+  }
 
   // The bot goes where the flight takes it, a metre at a glance.
   void RunAlong(double seconds) {
@@ -359,6 +365,55 @@ TEST_F(Meadow, ACloseMonsterGetsAStoneThroughTheThrowButtonOnceASecond) {
   Run(2);
   EXPECT_EQ(keys->presses, 2) << "a monster that is down gets no more stones";
   EXPECT_EQ(tally.stoneHits, 1);
+}
+
+// The bot runs from a monster 13 m ahead, beyond a stone's reach, and its walk looks the
+// other way. The monster closes in behind it: once a look over the shoulder shows it within
+// ThrowRange, the bot keeps the view on it and throws, running on. Beyond the reach, or with
+// the stone counter empty, it only runs.
+TEST_F(Meadow, ABotThatRunsTurnsRoundAndThrowsAtAMonsterThatComesWithinReach) {
+  struct Case {
+    const char* what;
+    float behind;  // metres behind the running bot the monster comes to
+    bool stones;
+    int thrown;
+  } cases[] = {
+      {"within reach", 9, true, 1},
+      {"beyond reach", 13, true, 0},
+      {"no stones left", 9, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    danger = std::make_unique<BotDanger>(app, hands, chores, tally);
+    tally = {};
+    walkLooks = Vector3{0, 0, 10};  // the view ahead again
+    Run(1);
+    walkLooks.reset();
+    ThrowKeyWatch* keys = ThrowButton();
+    GameObject* counter;
+    {
+      App::Scope scope(app);
+      counter = app.CreateObject("StoneText");
+      counter->SetActive(c.stones);
+      app.FindObjectOfType<world::ReferenceHolder>()->stoneText = counter->AddComponent<ui::Text>();
+    }
+    GameObject* m = Monster({1, 0, 13});
+    Run(0.5);
+    ASSERT_TRUE(danger->Fleeing());
+    EXPECT_EQ(tally.stonesThrown, 0) << "13 m: beyond a stone's reach";
+    walkLooks = Vector3{0, 0, -10};  // the flight walks away from it
+    Run(1);
+    m->transform().set_position({1, 0, c.behind});
+    Run(2.5);
+    EXPECT_TRUE(danger->Fleeing()) << "it runs on";
+    EXPECT_EQ(tally.stonesThrown >= 1 ? 1 : 0, c.thrown);
+    App::Scope scope(app);
+    app.Destroy(m);
+    app.Destroy(counter);
+    app.Destroy(&keys->gameObject());
+    app.Destroy(app.Find("Controls"));
+    app.Step(Frame);
+  }
 }
 
 // Stunned while the bot's stones were in the air, by none of them (another player's stone),

@@ -111,11 +111,16 @@ class BotStones : public ::testing::Test {
   }
 };
 
-// Near the end of a throw's reach a stone aimed straight at the chest falls short: the bot
-// aims above it by what the stone falls on its way. The monster is down for 4 s after the
-// stun, and gets no stone meanwhile.
-TEST_F(BotStones, AStoneAtAMonsterNearTheEndOfTheReachStunsItOnceAndCountsOnce) {
-  Start(6.9f, enemies::testing::Arena);
+// A stone aimed straight at the chest falls short from a few metres on: the bot aims above
+// it by what the stone falls on its way, out to the arena's wall (9.5 m). The monster is
+// down for 4 s after the stun, and gets no stone meanwhile.
+class BotStonesAt : public BotStones, public ::testing::WithParamInterface<float> {};
+
+INSTANTIATE_TEST_SUITE_P(Metres, BotStonesAt, ::testing::Values(6.9f, 9.5f));
+
+TEST_P(BotStonesAt, AStoneAtAMonsterStunsItOnceAndCountsOnce) {
+  ASSERT_LT(GetParam(), BotDanger::ThrowRange);
+  Start(GetParam(), enemies::testing::Arena);
   ASSERT_TRUE(arena->game.RunUntil([&] { return stuns["a"] > 0; }, 4))
       << "no stone stunned it" << Moments();
   arena->game.RunFor(1.5);
