@@ -6,6 +6,7 @@
 
 #include "bots/BotDanger.h"
 #include "bots/BotHands.h"
+#include "enemies/TriggerExplosionOnCollision.h"
 #include "net/RoomKeys.h"
 #include "platform/engine/App.h"
 #include "platform/physics/Collider.h"
@@ -113,6 +114,7 @@ LevelView BotChores::Look(App& app) {
   LevelView view;
   view.taken = true;
   view.at = app.Time().time;
+  view.level = app.scenes().GetActiveScene().name;
   for (GameObject* door : app.FindGameObjectsWithTag("Door")) {
     if (!door->activeInHierarchy()) continue;
     ++(DoorIsOpen(*door) ? view.openDoors : view.closedDoors);
@@ -122,6 +124,8 @@ LevelView BotChores::Look(App& app) {
       if (item->activeInHierarchy() && !Thrown(*item)) ++view.items[ItemKind(*item)];
   for (GameObject* monster : app.FindGameObjectsWithTag("EnemyAI"))
     if (monster->activeInHierarchy()) ++view.monsters;
+  for (const auto* barrier : app.FindObjectsOfType<enemies::TriggerExplosionOnCollision>())
+    if (barrier->Bursts() > 0) ++view.barriersBurst;
   return view;
 }
 
@@ -466,12 +470,18 @@ void BotChores::ReadScreen() {
 void BotChores::WatchOthers() {
   if (Now() < nextWatch_) return;
   nextWatch_ = Now() + ReadSeconds;
-  std::vector<Ref<GameObject>> vanished;
+  std::vector<Ref<GameObject>> vanished, caught;
   // Avatars carry the tag "Player": a look through the tags is far cheaper than one
   // through every component of the level.
   for (GameObject* avatar : app_.FindGameObjectsWithTag("Player")) {
     const auto* other = avatar->GetComponent<player::SyncPlayer>();
-    if (!other || other->IsMine() || other->renderers.empty()) continue;
+    if (!other || other->IsMine()) continue;
+    if (other->GotHit()) {
+      caught.push_back(avatar);
+      if (std::find(caught_.begin(), caught_.end(), avatar) == caught_.end())
+        ++tally_.othersSeenCaught;
+    }
+    if (other->renderers.empty()) continue;
     bool shown = std::any_of(other->renderers.begin(), other->renderers.end(),
                              [](const Ref<Renderer>& r) { return r && r->enabled(); });
     if (shown || !other->isHiding) continue;
@@ -481,6 +491,7 @@ void BotChores::WatchOthers() {
       ++tally_.othersSeenHiding;
   }
   vanished_ = std::move(vanished);
+  caught_ = std::move(caught);
 }
 
 // The notification line shows this player's pick-up of the kind: "<color=#03FF00>" and

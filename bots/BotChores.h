@@ -132,6 +132,7 @@ class BotChores {
   std::vector<Ref<GameObject>> drawersOpened_;
   std::vector<Ref<GameObject>> taken_;
   std::vector<Ref<GameObject>> vanished_;  // other avatars hidden from view now
+  std::vector<Ref<GameObject>> caught_;    // other avatars caught now
   double nextWatch_ = 0;                   // taken, yet still lying there (a crowbar)
   std::string lastNotice_, lastHelp_;
 };

@@ -24,6 +24,7 @@ struct BotTally {
   std::map<std::string, int> machinesWorked;
   int hides = 0;              // times its avatar went into hiding
   int othersSeenHiding = 0;   // times another player's avatar vanished from its view
+  int othersSeenCaught = 0;   // times another player's avatar was caught, as this device showed it
   int timesCaught = 0;        // times it was caught (a hit that landed: out until respawned)
   int trapHits = 0;           // bites of a trap that pinned it
   int deaths = 0;             // its avatar's death notifications
@@ -48,10 +49,12 @@ struct BotTally {
 struct LevelView {
   bool taken = false;  // a snapshot was made
   double at = 0;       // game seconds
+  std::string level;   // the scene shown
   int openDoors = 0;
   int closedDoors = 0;
   std::map<std::string, int> items;
-  int monsters = 0;  // roaming the level
+  int monsters = 0;       // roaming the level
+  int barriersBurst = 0;  // barriers a monster burst on this device
 };
 
 }  // namespace egress::bots

@@ -39,6 +39,8 @@ std::string DeedsLine(const BotReport& b) {
   line += "; " + Plural(t.hides, "hide", "hides") + (b.toldToHide ? " (told to hide)" : "");
   if (t.othersSeenHiding > 0)
     line += ", saw " + Plural(t.othersSeenHiding, "player", "players") + " vanish into hiding";
+  if (t.othersSeenCaught > 0)
+    line += ", saw others caught " + Plural(t.othersSeenCaught, "time", "times");
   line += ", caught " + Plural(t.timesCaught, "time", "times");
   if (t.trapHits > 0) line += " (" + Plural(t.trapHits, "trap bite", "trap bites") + ")";
   line +=
@@ -61,9 +63,12 @@ std::string MonstersLine(const BotTally& t) {
 }
 
 std::string ViewLine(const char* when, const LevelView& v) {
-  return std::string(when) + " " + Format("%.0f", v.at) +
-         " s: " + Plural(v.openDoors, "door", "doors") + " open, " + std::to_string(v.closedDoors) +
-         " shut; items " + Kinds(v.items) + "; " + Plural(v.monsters, "monster", "monsters");
+  std::string line = std::string(when) + " " + Format("%.0f", v.at) + " s in " + v.level + ": " +
+                     Plural(v.openDoors, "door", "doors") + " open, " +
+                     std::to_string(v.closedDoors) + " shut; items " + Kinds(v.items) + "; " +
+                     Plural(v.monsters, "monster", "monsters");
+  if (v.barriersBurst > 0) line += ", " + Plural(v.barriersBurst, "barrier", "barriers") + " burst";
+  return line;
 }
 
 std::string BotLine(const BotReport& b) {
@@ -138,6 +143,10 @@ void PrintSummary(std::ostream& out, const SimResult& r) {
     if (b.arrival.taken) out << "    " << ViewLine("view on arrival, at", b.arrival) << '\n';
     if (b.whenLateArrived.taken)
       out << "    " << ViewLine("view when the late bot arrived, at", b.whenLateArrived) << '\n';
+    if (b.lastTogether.taken)
+      out << "    "
+          << ViewLine("view in the last second all were in the first level, at", b.lastTogether)
+          << '\n';
     if (b.end.taken) out << "    " << ViewLine("view at the end, at", b.end) << '\n';
     for (const std::string& line : b.tally.seen)
       out << "    saw: " << line << '\n';

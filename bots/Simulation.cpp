@@ -44,6 +44,7 @@ struct Bot {
   double joinedAt = 0;
   bool toldToHide = false;
   LevelView whenLateArrived;
+  LevelView lastTogether;
 };
 
 bool Watch(const SimOptions& o, const std::vector<Bot>& bots) {
@@ -169,6 +170,8 @@ BotReport Report(const Bot& b) {
   r.toldToHide = b.toldToHide;
   r.whenLateArrived = b.whenLateArrived;
   r.whenLateArrived.at += b.joinedAt;
+  r.lastTogether = b.lastTogether;
+  r.lastTogether.at += b.joinedAt;
   r.tally = b.brain->tally();
   r.arrival = b.brain->arrivalView();
   if (b.brain->reachedLevel()) r.end = b.brain->ViewNow();
@@ -226,6 +229,18 @@ class Schedule {
         bots[i].whenLateArrived = bots[i].brain->ViewNow();
       }
   }
+  // Once a second, while every bot is in the first level they reached: each device's view.
+  void WatchTogether(double now, std::vector<Bot>& bots) {
+    if (now < nextTogether_ || static_cast<int>(bots.size()) < o_.players) return;
+    nextTogether_ = now + 1;
+    const std::string& first = bots[0].brain->levelReached();
+    for (Bot& b : bots)
+      if (!b.brain->reachedLevel() || b.app->scenes().GetActiveScene().name != first) return;
+    for (Bot& b : bots) {
+      App::Scope scope(*b.app);
+      b.lastTogether = b.brain->ViewNow();
+    }
+  }
   Bot* HiderDue(double now, std::vector<Bot>& bots) {
     if (o_.hideAfter <= 0 || told_) return nullptr;
     const size_t index = bots.size() > 1 ? 1 : 0;
@@ -242,6 +257,7 @@ class Schedule {
   double began_ = -1, placed_ = -1;  // game seconds; -1: not yet
   bool told_ = false;
   bool compared_ = false;
+  double nextTogether_ = 0;
 };
 
 // Says it once when a bot gives up.
@@ -385,6 +401,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
       break;
     }
     schedule.WatchLateArrival(bots);
+    schedule.WatchTogether(now, bots);
     ++result.costs.frames;
     if (now >= nextStatus - 1e-9) {
       if (!o.quiet) Status(out, now, bots);

@@ -86,6 +86,9 @@ struct BotReport {
   // The level as this bot's device showed it when the first late bot took in its view on
   // arrival (for the bots already there).
   LevelView whenLateArrived;
+  // The first level the bots reached as every device showed it at one moment: the last whole
+  // second in which all of them (the late ones too) were in it.
+  LevelView lastTogether;
 };
 
 // Where the real time of a run went, in seconds: the bots' thinking (looking at their

@@ -23,11 +23,9 @@ nlohmann::json DangersJson(const std::vector<bots::DangerMoment>& moments, doubl
 
 nlohmann::json ViewJson(const bots::LevelView& v) {
   if (!v.taken) return nullptr;
-  return {{"at", Rounded(v.at, 10)},
-          {"openDoors", v.openDoors},
-          {"closedDoors", v.closedDoors},
-          {"items", v.items},
-          {"monsters", v.monsters}};
+  return {{"at", Rounded(v.at, 10)},         {"level", v.level}, {"openDoors", v.openDoors},
+          {"closedDoors", v.closedDoors},    {"items", v.items}, {"monsters", v.monsters},
+          {"barriersBurst", v.barriersBurst}};
 }
 
 nlohmann::json LevelJson(const bots::LevelPlayed& l) {
@@ -85,6 +83,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"machinesWorked", b.tally.machinesWorked},
         {"hides", b.tally.hides},
         {"othersSeenHiding", b.tally.othersSeenHiding},
+        {"othersSeenCaught", b.tally.othersSeenCaught},
         {"timesCaught", b.tally.timesCaught},
         {"trapHits", b.tally.trapHits},
         {"deaths", b.tally.deaths},
@@ -102,6 +101,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"arrivalView", ViewJson(b.arrival)},
         {"endView", ViewJson(b.end)},
         {"viewWhenLateArrived", ViewJson(b.whenLateArrived)},
+        {"lastViewTogether", ViewJson(b.lastTogether)},
         {"errors", b.errors},
     });
   }

@@ -105,8 +105,16 @@ TEST(Simulation, TwoBotsGoOnlineThroughTheRemoteConfigurationMeetCountDownAndWal
     EXPECT_TRUE(Stored(o.dataDirectory, b.name, core::preferences::AccessGranted))
         << "granted by the remote configuration";
   }
+  // Both devices' view of the level at one moment, the last second both were in it.
+  for (const BotReport& b : r.bots) {
+    ASSERT_TRUE(b.lastTogether.taken) << b.name;
+    EXPECT_EQ(b.lastTogether.level, "Level0") << b.name;
+    EXPECT_DOUBLE_EQ(b.lastTogether.at, r.bots[0].lastTogether.at) << b.name;
+    EXPECT_GT(b.lastTogether.at, b.arrival.at) << b.name;
+  }
   // The status lines went through every phase, one line per game second.
   std::string text = out.str();
+  EXPECT_THAT(text, HasSubstr("view in the last second all were in the first level, at"));
   for (const char* phase : {"phase=menu", "phase=waiting", "phase=counting", "phase=playing"})
     EXPECT_THAT(text, HasSubstr(phase));
   EXPECT_THAT(text, HasSubstr("t=   40s"));
