@@ -12,6 +12,7 @@
 #include "platform/nav/NavMeshGate.h"
 #include "platform/nav/NavigationWorld.h"
 #include "platform/nav/detail/AgentCrowd.h"
+#include "platform/nav/detail/NavMeshBuild.h"
 #include "platform/nav/detail/NavMeshData.h"
 #include "platform/nav/detail/NavTileCache.h"
 #include "platform/nav/tests/NavTestLevels.h"
@@ -53,31 +54,46 @@ Vector3 Goal(int i) {
 
 // The build from the level's boxes: the process's tile cache is emptied before each one,
 // or every build after the first would be a copy of its tiles.
-void BuildNavMesh100m(benchmark::State& state, bool cached) {
+enum class Source { Built, Copied, Loaded };
+void BuildNavMesh100m(benchmark::State& state, Source source) {
   egress::testing::TempDir dir;
   App app{egress::testing::TestOptions(dir, "bench")};
   NavigationWorld& world = app.Service<NavigationWorld>();
   nav::testing::Level level = nav::testing::Level100m();
+  detail::NavTileCache& cache = detail::NavTileCache::Process();
+  const std::filesystem::path folder = cache.BakedFolder();
+  cache.SetBakedFolder(source == Source::Loaded ? dir.path() : std::filesystem::path());
+  std::string error;
+  if (source == Source::Loaded &&
+      !detail::BakeNavMesh(level.geometry, NavSettings{}, dir.path(), error))
+    state.SkipWithError(error.c_str());
   for (auto _ : state) {
-    if (!cached) {
+    if (source != Source::Copied) {
       state.PauseTiming();
-      detail::NavTileCache::Process().Clear();
+      cache.Clear();
       state.ResumeTiming();
     }
     if (!world.BuildFrom(level.geometry, NavSettings{})) state.SkipWithError("build failed");
   }
+  cache.SetBakedFolder(folder);
   state.counters["boxes"] = static_cast<double>(level.geometry.boxes().size());
   state.counters["polygons"] = world.PolygonCount();
 }
 void BM_BuildNavMesh100m(benchmark::State& state) {
-  BuildNavMesh100m(state, false);
+  BuildNavMesh100m(state, Source::Built);
 }
 BENCHMARK(BM_BuildNavMesh100m)->Unit(benchmark::kMillisecond);
 // What a second device of the process pays for the same level: a copy of the cached tiles.
 void BM_CopyCachedNavMesh100m(benchmark::State& state) {
-  BuildNavMesh100m(state, true);
+  BuildNavMesh100m(state, Source::Copied);
 }
 BENCHMARK(BM_CopyCachedNavMesh100m)->Unit(benchmark::kMillisecond);
+// What the first device of a process pays for a level the build baked: reading and checking
+// its file, and a copy of its tiles.
+void BM_LoadBakedNavMesh100m(benchmark::State& state) {
+  BuildNavMesh100m(state, Source::Loaded);
+}
+BENCHMARK(BM_LoadBakedNavMesh100m)->Unit(benchmark::kMillisecond);
 
 void BM_PathQuery100m(benchmark::State& state) {
   NavigationWorld& world = Shared().world;
