@@ -23,6 +23,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
+#include "platform/render/Outline.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/UiDriver.h"
 #include "platform/ui/UiRect.h"
@@ -225,6 +226,62 @@ TEST_F(ClientWindow, AMonsterBroughtInIsDrawnWhereItStands) {
   EXPECT_GT(monster.MeanDifference(before, there), 15) << "the monster's body is drawn there";
   const ui::Rect corner{{0, 0}, {40, 40}};
   EXPECT_LT(monster.MeanDifference(before, corner), 2) << "and the rest of the room as it was";
+}
+
+// The player walks up to the nearest pile of stones in Level0 and looks down at it: the
+// pile in reach is drawn with its gold outline, which it did not have from afar.
+TEST_F(ClientWindow, AnItemInReachIsOutlined) {
+  ASSERT_TRUE(Begin("click \"Play offline\"\nwaitlevel 60\nwait 60\n"));
+  ASSERT_TRUE(FramesUntil([&] { return session->InLevel(); }, 60 * 60));
+  App& app = session->app();
+  App::Scope scope(app);
+  GameObject* avatar = app.FindObjectOfType<world::ReferenceHolder>()->character.Get();
+  ASSERT_TRUE(avatar);
+  const Vector3 from = avatar->transform().position();
+  Outline* pile = nullptr;
+  for (GameObject* o : app.FindGameObjectsWithTag("Stone"))
+    if (auto* outline = o->GetComponent<Outline>();
+        outline && (!pile || Vector3::Distance(o->transform().position(), from) <
+                                 Vector3::Distance(pile->transform().position(), from)))
+      pile = outline;
+  ASSERT_TRUE(pile) << "Level0 has a pile of stones";
+  const Vector3 at = pile->transform().position();
+  // Gold: strong red and green, little blue.
+  auto gold = [](const Picture& p, const ui::Rect& r) {
+    int n = 0;
+    for (int y = static_cast<int>(r.min.y); y < static_cast<int>(r.max().y); ++y)
+      for (int x = static_cast<int>(r.min.x); x < static_cast<int>(r.max().x); ++x) {
+        if (x < 0 || y < 0 || x >= p.width || y >= p.height) continue;
+        const size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 3;
+        n += p.rgb[i] > 200 && p.rgb[i + 1] > 150 && p.rgb[i + 2] < 60;
+      }
+    return n;
+  };
+  bots::BotHands hands(app);
+  auto lookFrom = [&](float metres) {
+    world::TeleportAvatar(*avatar, {at.x - metres, at.y, at.z});
+    EXPECT_TRUE(FramesUntil(
+        [&] {
+          hands.Think();
+          return hands.LookAt(at, 1);
+        },
+        120));
+    FramesUntil([] { return false; }, 10);
+  };
+  // Around the pile as the camera sees it (other things in reach, drawers, may glow too).
+  auto around = [&] {
+    const Vector3 v = Camera::Main(app)->WorldToViewportPoint(at);
+    return ui::Rect{{v.x * 1280 - 90, v.y * 720 - 90}, {180, 180}};
+  };
+  lookFrom(6);
+  const Picture far = Take("far");
+  const int farGold = gold(far, around());
+  EXPECT_FALSE(pile->highlighted()) << "not outlined from 6 m";
+  lookFrom(2);
+  const Picture near = Take("near");
+  EXPECT_TRUE(pile->highlighted()) << "outlined in reach";
+  EXPECT_GT(gold(near, around()), 200) << "the outline's gold around the pile";
+  EXPECT_LT(farGold, 20);
 }
 
 // W walks the player's own avatar the way it faces and S back; in a room one of the two
