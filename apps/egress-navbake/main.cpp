@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace egress::navbake {
 namespace {
 
-// Bakes one scene into out (nothing for a scene without nav geometry); false when it
-// could not be loaded or written.
+// Bakes one scene into out (nothing for a scene without nav geometry or one that does not
+// load); false when its file could not be written.
 bool BakeScene(const fs::path& levels, const std::string& scene, const fs::path& out,
                std::set<fs::path>& written) {
   egress::AppOptions options;
@@ -30,8 +30,9 @@ bool BakeScene(const fs::path& levels, const std::string& scene, const fs::path&
   egress::App app(options);
   app.log().SetEnabled(false);
   if (!app.scenes().LoadScene(scene)) {
-    std::cerr << "egress-navbake: " << scene << ": the scene does not load\n";
-    return false;
+    // The level checks name what is wrong with it; the game builds what it can load.
+    std::cerr << "egress-navbake: " << scene << ": the scene does not load; not baked\n";
+    return true;
   }
   auto& nav = app.Service<egress::nav::NavigationWorld>();
   if (!nav.HasMesh()) {
