@@ -71,6 +71,20 @@ std::string ViewLine(const char* when, const LevelView& v) {
   return line;
 }
 
+// "Bacteria in Level0: appeared at 33 s, 27 m from the nearest player, out of sight; 1 chase,
+// 0 stuns; removed at 61 s, 34 m from the nearest player, out of sight"
+std::string MonsterLine(const MonsterSeen& m) {
+  auto sight = [](bool seen) { return seen ? "in sight" : "out of sight"; };
+  std::string line = m.kind + " in " + m.level + ": appeared at " + Format("%.0f", m.appearedAt) +
+                     " s, " + Format("%.0f", m.nearestAtAppearance) +
+                     " m from the nearest player, " + sight(m.seenAtAppearance) + "; " +
+                     Plural(m.chases, "chase", "chases") + ", " + Plural(m.stuns, "stun", "stuns");
+  if (m.removedAt < 0) return line + "; not removed";
+  return line + "; removed at " + Format("%.0f", m.removedAt) + " s, " +
+         Format("%.0f", m.nearestAtRemoval) + " m from the nearest player, " +
+         sight(m.seenAtRemoval);
+}
+
 std::string BotLine(const BotReport& b) {
   std::string line = b.name + ": ";
   if (b.phase == BotPhase::Failed) line += "gave up, ";
@@ -151,6 +165,8 @@ void PrintSummary(std::ostream& out, const SimResult& r) {
     for (const std::string& line : b.tally.seen)
       out << "    saw: " << line << '\n';
   }
+  for (const MonsterSeen& m : r.monsters)
+    out << "  " << MonsterLine(m) << '\n';
   if (r.campaign)
     out << "  campaign: " << Plural(static_cast<int>(r.levels.size()), "level", "levels")
         << " played\n";

@@ -354,6 +354,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
   const double dt = 1.0 / o.frameRate;
   const auto wallStart = std::chrono::steady_clock::now();
   Watcher watcher(static_cast<size_t>(o.players));
+  MonsterWatch monsters;
   std::unique_ptr<CampaignWatch> campaign;
   if (o.campaign)
     campaign = std::make_unique<CampaignWatch>(o.levelsToPlay, static_cast<size_t>(o.players));
@@ -401,6 +402,12 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
       break;
     }
     schedule.WatchLateArrival(bots);
+    {
+      std::vector<App*> devices;
+      for (Bot& b : bots)
+        devices.push_back(b.app.get());
+      monsters.Look(now, devices);
+    }
     schedule.WatchTogether(now, bots);
     ++result.costs.frames;
     if (now >= nextStatus - 1e-9) {
@@ -426,6 +433,7 @@ SimResult RunSimulation(const SimOptions& o, std::ostream& out) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   for (const Bot& b : bots)
     result.bots.push_back(Report(b));
+  result.monsters = monsters.monsters();
   if (campaign) {
     if (result.interrupted) stopped = "interrupted";
     if (stopped.empty()) {

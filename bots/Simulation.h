@@ -9,6 +9,7 @@
 
 #include "bots/BotBrain.h"
 #include "bots/Campaign.h"
+#include "bots/MonsterWatch.h"
 
 namespace egress::bots {
 
@@ -117,7 +118,8 @@ struct SimResult {
   bool interrupted = false;
   std::string error;  // the simulation could not run at all
   bool campaign = false;
-  std::vector<LevelPlayed> levels;  // a campaign's levels, in the order played
+  std::vector<LevelPlayed> levels;    // a campaign's levels, in the order played
+  std::vector<MonsterSeen> monsters;  // the room's monsters, in the order they appeared
   // Why the run is not a success, one line each: a bot that never reached the level or
   // played offline, bots of one game in different rooms. Empty for a success.
   std::vector<std::string> Faults() const;

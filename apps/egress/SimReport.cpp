@@ -28,6 +28,23 @@ nlohmann::json ViewJson(const bots::LevelView& v) {
           {"barriersBurst", v.barriersBurst}};
 }
 
+nlohmann::json MonstersJson(const std::vector<bots::MonsterSeen>& monsters) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const bots::MonsterSeen& m : monsters)
+    list.push_back({{"kind", m.kind},
+                    {"level", m.level},
+                    {"appearedAt", Rounded(m.appearedAt, 10)},
+                    {"nearestPlayerAtAppearance", Rounded(m.nearestAtAppearance, 10)},
+                    {"seenAtAppearance", m.seenAtAppearance},
+                    {"chases", m.chases},
+                    {"stuns", m.stuns},
+                    {"removedAt", m.removedAt < 0 ? nlohmann::json(nullptr)
+                                                  : nlohmann::json(Rounded(m.removedAt, 10))},
+                    {"nearestPlayerAtRemoval", Rounded(m.nearestAtRemoval, 10)},
+                    {"seenAtRemoval", m.seenAtRemoval}});
+  return list;
+}
+
 nlohmann::json LevelJson(const bots::LevelPlayed& l) {
   using nlohmann::json;
   auto seconds = [](double at) { return at < 0 ? json(nullptr) : json(Rounded(at, 10)); };
@@ -124,6 +141,7 @@ nlohmann::json ReportJson(const bots::SimResult& r) {
         {"remoteConfiguration", Rounded(r.costs.configuration, 1000)},
         {"frames", r.costs.frames}}},
       {"bots", list},
+      {"monsters", MonstersJson(r.monsters)},
   };
   if (r.campaign) {
     json levels = json::array();
