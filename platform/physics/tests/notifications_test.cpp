@@ -154,7 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PairCase{Kind::Dynamic, Kind::Dynamic, "Collision"}));
 
 // A trigger on a kinematic body at the origin and a static solid beside it along +x, the
-// gap between their surfaces 2 cm either way: the pair reports exactly when they overlap.
+// gap between their surfaces 2 cm either way, and 1 mm apart or 3 mm into each other: the
+// pair reports exactly when they overlap. A box's volume reaches its sharp edges: the
+// upright edge of a turned cube 3 mm in is inside, though the rounded cores that Bullet's
+// convex tests see (1 cm in from the edges) are still 1 mm apart there.
 enum class Shape { Ball, Cube, TurnedCube, Pillar, LyingPillar };
 struct ShapeCase {
   Shape trigger, solid;
@@ -193,7 +196,7 @@ class TriggerShapeTest : public NotificationTest, public ::testing::WithParamInt
 
 TEST_P(TriggerShapeTest, EntersOnlyWhenTheShapesOverlap) {
   const ShapeCase& c = GetParam();
-  for (float gap : {0.02f, -0.02f}) {
+  for (float gap : {0.02f, 0.001f, -0.003f, -0.02f}) {
     SCOPED_TRACE(gap);
     journal.Clear();
     float x = Reach(c.trigger) + Reach(c.solid) + gap;
@@ -226,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
         ShapeCase{Shape::TurnedCube, Shape::Ball}, ShapeCase{Shape::Pillar, Shape::Ball},
         ShapeCase{Shape::Cube, Shape::Cube}, ShapeCase{Shape::Cube, Shape::TurnedCube},
         ShapeCase{Shape::Pillar, Shape::Cube}, ShapeCase{Shape::LyingPillar, Shape::TurnedCube},
-        ShapeCase{Shape::Pillar, Shape::Pillar}));
+        ShapeCase{Shape::Pillar, Shape::TurnedCube},
+        ShapeCase{Shape::TurnedCube, Shape::LyingPillar}, ShapeCase{Shape::Pillar, Shape::Pillar}));
 
 TEST_F(NotificationTest, CollidersOfOneBodyNeverReportToEachOther) {
   GameObject* body = Object("Body", {0, 0, 0});
