@@ -130,16 +130,18 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
 
 template <class T>
 T* GameObject::GetComponent() const {
+  auto& casts = ComponentCastTable<std::remove_cv_t<T>>::Local();
   for (const auto& c : components_)
-    if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) return t;
+    if (auto* t = casts.template Cast<T>(c.get()); t && !c->destroyed_) return t;
   return nullptr;
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
+  auto& casts = ComponentCastTable<std::remove_cv_t<T>>::Local();
   for (const auto& c : components_)
-    if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
+    if (auto* t = casts.template Cast<T>(c.get()); t && !c->destroyed_) out.push_back(t);
   return out;
 }
 
@@ -156,8 +158,9 @@ template <class T>
 void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive,
                                    bool firstOnly) const {
   if (!includeInactive && !activeInHierarchy_) return;
+  auto& casts = ComponentCastTable<std::remove_cv_t<T>>::Local();
   for (const auto& c : components_) {
-    if (auto* t = ComponentCast<T>(c.get()); t && !c->destroyed_) {
+    if (auto* t = casts.template Cast<T>(c.get()); t && !c->destroyed_) {
       out.push_back(t);
       if (firstOnly) return;
     }
