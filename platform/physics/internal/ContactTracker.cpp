@@ -69,25 +69,29 @@ void ContactTracker::Collect(btDispatcher& dispatcher, const WorldCore& core) {
     }
   }
   // A pair met in several manifolds (parts of compounds) becomes one, points in order.
-  auto byKey = [](const Pair& x, const Pair& y) { return x.key < y.key; };
-  if (std::is_sorted(found_.begin(), found_.end(), byKey)) {
-    if (std::adjacent_find(found_.begin(), found_.end(), [](const Pair& x, const Pair& y) {
-          return x.key == y.key;
-        }) == found_.end())
-      return;
-  } else {
-    std::stable_sort(found_.begin(), found_.end(), byKey);
+  // Bullet keeps its manifolds in no order of ours: the pairs are sorted by key and by
+  // where they were met (small entries, not the pairs with their points), then moved.
+  order_.clear();
+  bool sorted = true;
+  for (size_t i = 0; i < found_.size(); ++i) {
+    if (i > 0 && !(found_[i - 1].key < found_[i].key)) sorted = false;
+    order_.push_back({found_[i].key, static_cast<uint32_t>(i)});
   }
-  auto last = found_.begin();
-  for (auto it = found_.begin(); it != found_.end(); ++it) {
-    if (it == last) continue;
-    if (it->key == last->key) {
-      last->contacts.insert(last->contacts.end(), it->contacts.begin(), it->contacts.end());
-    } else if (++last != it) {
-      *last = std::move(*it);
+  if (sorted) return;
+  std::sort(order_.begin(), order_.end(), [](const Met& x, const Met& y) {
+    return x.key < y.key || (x.key == y.key && x.index < y.index);
+  });
+  merged_.clear();
+  for (const Met& m : order_) {
+    Pair& pair = found_[m.index];
+    if (!merged_.empty() && merged_.back().key == pair.key) {
+      auto& contacts = merged_.back().contacts;
+      contacts.insert(contacts.end(), pair.contacts.begin(), pair.contacts.end());
+    } else {
+      merged_.push_back(std::move(pair));
     }
   }
-  if (!found_.empty()) found_.erase(last + 1, found_.end());
+  std::swap(found_, merged_);
 }
 
 void ContactTracker::Scan(btDispatcher& dispatcher, const WorldCore& core) {

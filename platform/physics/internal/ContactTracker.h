@@ -83,8 +83,16 @@ class ContactTracker {
   void TellSide(Kind kind, bool trigger, const Held& self, const Held& other,
                 const Collision& collision);
 
+  // Where a pair of this step's was met, to sort by.
+  struct Met {
+    Key key;
+    uint32_t index = 0;
+  };
+
   Pairs current_;
-  Pairs found_;  // this step's, kept for its memory
+  Pairs found_;   // this step's, kept for its memory
+  Pairs merged_;  // found_ in key order, kept for its memory
+  std::vector<Met> order_;
   ListenerCache listeners_;
   std::vector<ListenerCache::Listener> telling_;  // the listeners of the side being told
   std::deque<Event> queue_;
