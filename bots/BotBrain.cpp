@@ -339,8 +339,17 @@ ui::DriverResult BotBrain::ChooseLevel() {
   return ui::DriverResult::Fail("no button for level " + std::to_string(settings_.level));
 }
 
+world::ReferenceHolder* BotBrain::Holder() const {
+  world::ReferenceHolder* holder = holder_.Get();
+  if (holder && !holder->gameObject().IsDestroyed() && holder->gameObject().activeInHierarchy())
+    return holder;
+  holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  holder_ = holder;
+  return holder;
+}
+
 GameObject* BotBrain::Avatar() const {
-  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  auto* holder = Holder();
   return holder ? holder->character.Get() : nullptr;
 }
 
@@ -352,7 +361,7 @@ bool BotBrain::AvatarPosition(Vector3& out) const {
 }
 
 bool BotBrain::InWaitingArea(Vector3 p) const {
-  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  auto* holder = Holder();
   if (!holder || !holder->WaitingArea) return false;
   Bounds b = holder->WaitingArea->bounds();
   Vector3 lo = b.Min(), hi = b.Max();
@@ -415,7 +424,7 @@ void BotBrain::PlanGoals() {
   if (BotLevelTasks::WayOut(app_, exit)) goals_.push_back(exit);
   firstWayPoint_ = goals_.size();
   std::vector<Vector3> wayPoints;
-  if (auto* holder = app_.FindObjectOfType<world::ReferenceHolder>())
+  if (auto* holder = Holder())
     for (const auto& w : holder->wayPoints)
       if (w) wayPoints.push_back(w->transform().position());
   if (!wayPoints.empty() && settings_.spreadCount > 1) {

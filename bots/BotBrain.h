@@ -21,6 +21,10 @@ class App;
 class GameObject;
 }  // namespace egress
 
+namespace egress::world {
+class ReferenceHolder;
+}
+
 namespace egress::bots {
 
 // How far a bot has come on the road of an online game.
@@ -121,6 +125,7 @@ class BotBrain {
   bool PlanPath(Vector3 from, Vector3 to);
   void Push(Vector3 direction);
   void Fail(std::string why);
+  world::ReferenceHolder* Holder() const;
   GameObject* Avatar() const;
   bool InWaitingArea(Vector3 p) const;
   bool CountShown();
@@ -178,6 +183,9 @@ class BotBrain {
   LevelView arrivalView_;
   double arrivedAt_ = 0;
   Ref<GameObject> watched_;  // the avatar whose notifications are counted
+  // The level's references, kept while their object stays: a search by type starts over
+  // whenever any object comes, goes or is switched, which happens most frames.
+  mutable Ref<world::ReferenceHolder> holder_;
   uint64_t deathToken_ = 0, respawnToken_ = 0;
   bool wasCaught_ = false;
   int trapHitsSeen_ = 0;
