@@ -66,7 +66,18 @@ void MonsterWatch::Look(double now, const std::vector<App*>& devices) {
   if (level != level_) {  // a new level: the last one's monsters went with it
     level_ = level;
     live_.clear();
+    gone_.clear();
   }
+  // Gone a while ago, and the level is still there: removed.
+  auto settled = [&](const Gone& g) {
+    if (now - g.at < UnloadSeconds) return false;
+    MonsterSeen& m = monsters_[g.last.index];
+    m.removedAt = g.at;
+    m.nearestAtRemoval = g.last.nearest;
+    m.seenAtRemoval = g.last.seen;
+    return true;
+  };
+  gone_.erase(std::remove_if(gone_.begin(), gone_.end(), settled), gone_.end());
   std::vector<Live> live;
   for (auto* control : master->FindObjectsOfType<enemies::AICharacterControl>()) {
     GameObject& monster = control->gameObject();
@@ -97,12 +108,8 @@ void MonsterWatch::Look(double now, const std::vector<App*>& devices) {
   }
   for (const Live& was : live_)
     if (std::none_of(live.begin(), live.end(),
-                     [&](const Live& l) { return l.viewId == was.viewId; })) {
-      MonsterSeen& m = monsters_[was.index];
-      m.removedAt = now;
-      m.nearestAtRemoval = was.nearest;
-      m.seenAtRemoval = was.seen;
-    }
+                     [&](const Live& l) { return l.viewId == was.viewId; }))
+      gone_.push_back({now, was});
   live_ = std::move(live);
 }
 

@@ -26,10 +26,13 @@ struct MonsterSeen {
 
 // Watches the monsters of the room on whichever device is master at each look (five looks
 // a second): when each appeared, how near a player was and whether one could see it, its
-// chases and stuns, and when it went while the level stayed loaded.
+// chases and stuns, and when it went while the level stayed loaded (one the level took
+// with it is not removed).
 class MonsterWatch {
  public:
   static constexpr double LookEvery = 0.2;
+  // Seconds a level takes at most to give way to the next once its objects start to go.
+  static constexpr double UnloadSeconds = 1.5;
 
   // The devices in the run's order; `now` in seconds of the run.
   void Look(double now, const std::vector<App*>& devices);
@@ -44,6 +47,13 @@ class MonsterWatch {
     float nearest;
     bool seen;
   };
+  // Gone from the master's level at a look; removed unless the level goes too within
+  // UnloadSeconds.
+  struct Gone {
+    double at;
+    Live last;
+  };
+  std::vector<Gone> gone_;
   double nextLook_ = 0;
   std::string level_;
   std::vector<Live> live_;
