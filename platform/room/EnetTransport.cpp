@@ -45,6 +45,11 @@ bool IsHalfOpen(const ENetPeer& peer) {
          peer.state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
 }
 
+// Lets go of a reference this transport holds; the library holds its own while it sends.
+void Release(ENetPacket* packet) {
+  if (--packet->referenceCount == 0) enet_packet_destroy(packet);
+}
+
 std::string HostOf(const ENetAddress& address) {
   char ip[64] = {};
   enet_address_get_host_ip(&address, ip, sizeof ip);
@@ -78,10 +83,9 @@ EnetTransport::EnetTransport(_ENetHost* host) : host_(host) {}
 
 EnetTransport::~EnetTransport() {
   for (const Outgoing& o : outgoing_) {
-    if (o.packet) enet_packet_destroy(o.packet);
+    if (o.packet) Release(o.packet);
   }
-  for (auto& [link, peer] : peers_)
-    enet_peer_disconnect_now(peer, 0);
+  peers_.ForEach([](LinkId, ENetPeer* peer) { enet_peer_disconnect_now(peer, 0); });
   enet_host_flush(host_);
   enet_host_destroy(host_);
 }
@@ -128,9 +132,9 @@ uint16_t EnetTransport::Port() const {
 }
 
 std::string EnetTransport::AddressOf(LinkId link) const {
-  auto it = peers_.find(link);
-  if (it == peers_.end()) return {};
-  return HostOf(it->second->address) + ":" + std::to_string(it->second->address.port);
+  ENetPeer* const* peer = peers_.Find(link);
+  if (!peer) return {};
+  return HostOf((*peer)->address) + ":" + std::to_string((*peer)->address.port);
 }
 
 size_t EnetTransport::Pending() const {
@@ -240,25 +244,42 @@ LinkId EnetTransport::Connect(const std::string& text) {
   }
   peer->data = reinterpret_cast<void*>(uintptr_t(link));
   enet_peer_ping_interval(peer, LinkPingIntervalMs);
-  peers_[link] = peer;
+  peers_.Put(link, peer);
   return link;
 }
 
+ENetPacket* EnetTransport::PacketFor(std::span<const uint8_t> data, uint32_t flags) {
+  ENetPacket* last = outgoing_.empty() ? nullptr : outgoing_.back().packet;
+  if (last && lastData_ == data.data() && last->dataLength == data.size() && last->flags == flags &&
+      std::memcmp(last->data, data.data(), data.size()) == 0) {
+    ++last->referenceCount;
+    return last;
+  }
+  ENetPacket* packet = enet_packet_create(data.data(), data.size(), flags);
+  if (!packet) return nullptr;
+  packet->referenceCount = 1;
+  lastData_ = data.data();
+  return packet;
+}
+
 bool EnetTransport::Send(LinkId link, Channel channel, std::span<const uint8_t> data) {
-  auto it = peers_.find(link);
-  if (it == peers_.end() || closing_.count(link)) return false;
+  ENetPeer* const* found = peers_.Find(link);
+  if (!found || closing_.count(link)) return false;
+  ENetPeer* peer = *found;
   if (data.size() > host_->maximumPacketSize) return false;
   // What the library would refuse: a link that is not (or no longer) connected.
-  if (it->second->state != ENET_PEER_STATE_CONNECTED) return false;
+  if (peer->state != ENET_PEER_STATE_CONNECTED) return false;
   bool reliable = channel == Channel::Reliable;
-  ENetPacket* packet =
-      enet_packet_create(data.data(), data.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-  if (!packet) return false;
+  uint32_t flags = reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
   if (listening_) {
-    outgoing_.push_back({it->second, link, uint8_t(reliable ? 0 : 1), packet});
+    ENetPacket* packet = PacketFor(data, flags);
+    if (!packet) return false;
+    outgoing_.push_back({peer, link, uint8_t(reliable ? 0 : 1), packet});
     return true;
   }
-  if (enet_peer_send(it->second, reliable ? 0 : 1, packet) != 0) {
+  ENetPacket* packet = enet_packet_create(data.data(), data.size(), flags);
+  if (!packet) return false;
+  if (enet_peer_send(peer, reliable ? 0 : 1, packet) != 0) {
     enet_packet_destroy(packet);
     return false;
   }
@@ -276,32 +297,35 @@ void EnetTransport::HandOver() {
     bool same = LinkOf(o.peer) == o.link && o.peer->state == ENET_PEER_STATE_CONNECTED;
     if (!o.packet) {
       if (same) enet_peer_disconnect_later(o.peer, 0);
-    } else if (!same || enet_peer_send(o.peer, o.channel, o.packet) != 0) {
-      enet_packet_destroy(o.packet);
+      continue;
     }
+    // Queued, the library holds the packet; refused, nothing does once this send lets go.
+    if (same) enet_peer_send(o.peer, o.channel, o.packet);
+    Release(o.packet);
   }
   outgoing_.clear();
+  lastData_ = nullptr;
 }
 
 // A disconnect from the peer is taken in with the datagrams of a service call, before its
 // event is polled: the peer is then no longer connected, and takes nothing more.
 bool EnetTransport::Ended(LinkId link) const {
-  auto it = peers_.find(link);
-  if (it == peers_.end()) return true;
-  ENetPeerState state = it->second->state;
+  ENetPeer* const* peer = peers_.Find(link);
+  if (!peer) return true;
+  ENetPeerState state = (*peer)->state;
   return state == ENET_PEER_STATE_ZOMBIE || state == ENET_PEER_STATE_DISCONNECTED ||
          state == ENET_PEER_STATE_ACKNOWLEDGING_DISCONNECT;
 }
 
 void EnetTransport::Close(LinkId link) {
-  auto it = peers_.find(link);
-  if (it == peers_.end() || closing_.count(link)) return;
+  ENetPeer* const* peer = peers_.Find(link);
+  if (!peer || closing_.count(link)) return;
   closing_.insert(link);
   // After what was sent on it: a listening host hands both over at Flush, in order.
   if (listening_ && !outgoing_.empty()) {
-    outgoing_.push_back({it->second, link, 0, nullptr});
+    outgoing_.push_back({*peer, link, 0, nullptr});
   } else {
-    enet_peer_disconnect_later(it->second, 0);
+    enet_peer_disconnect_later(*peer, 0);
   }
 }
 
@@ -313,7 +337,7 @@ bool EnetTransport::Take(ENetEvent& event, TransportEvent& out) {
         link = nextLink_++;
         event.peer->data = reinterpret_cast<void*>(uintptr_t(link));
         enet_peer_ping_interval(event.peer, LinkPingIntervalMs);
-        peers_[link] = event.peer;
+        peers_.Put(link, event.peer);
       }
       out = {TransportEvent::Kind::Connected, link, Channel::Reliable, {}};
       return true;
@@ -333,7 +357,7 @@ bool EnetTransport::Take(ENetEvent& event, TransportEvent& out) {
     case ENET_EVENT_TYPE_DISCONNECT: {
       LinkId link = LinkOf(event.peer);
       event.peer->data = nullptr;
-      peers_.erase(link);
+      peers_.Erase(link);
       bool reported = link != 0 && !closing_.erase(link);
       if (reported) out = {TransportEvent::Kind::Disconnected, link, Channel::Reliable, {}};
       return reported;
@@ -368,8 +392,7 @@ std::optional<TransportEvent> EnetTransport::Poll() {
 // The library's own time-out adapts between 5 and 30 s; a link waits exactly as long as
 // its side of the room protocol does.
 void EnetTransport::SetTimeout(LinkId link, uint32_t ms) {
-  auto it = peers_.find(link);
-  if (it != peers_.end()) enet_peer_timeout(it->second, 0, ms, ms);
+  if (ENetPeer* const* peer = peers_.Find(link)) enet_peer_timeout(*peer, 0, ms, ms);
 }
 
 void EnetTransport::Flush() {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/room/LinkTable.h"
 #include "platform/room/Transport.h"
 
 struct _ENetHost;
@@ -75,6 +75,10 @@ class EnetTransport : public ClientTransport {
   void ExpireHandshakes();
   // Gives the library what was sent (and closed) since the last Flush, in order.
   void HandOver();
+  // A packet of these bytes for a listening host's send, held once more by the caller: the
+  // one the previous send made when it carried the same bytes (a message to each player of
+  // a room is one packet, as the library's broadcast makes it), else a new one.
+  _ENetPacket* PacketFor(std::span<const uint8_t> data, uint32_t flags);
 
   static thread_local EnetTransport* servicing_;
 
@@ -85,10 +89,11 @@ class EnetTransport : public ClientTransport {
   std::vector<uint32_t> pendingSince_;  // per peer slot: when its handshake began, or 0
   uint32_t lastExpiry_ = 0;
   LinkId nextLink_ = 1;
-  std::unordered_map<LinkId, _ENetPeer*> peers_;  // looked up on every send
-  std::set<LinkId> closing_;                      // closed here: their disconnect is not reported
+  LinkTable<_ENetPeer*> peers_;  // looked up on every send
+  std::set<LinkId> closing_;     // closed here: their disconnect is not reported
   std::deque<TransportEvent> pending_;
-  // A listening host's sends and closes, kept until Flush (a close has no packet).
+  // A listening host's sends and closes, kept until Flush (a close has no packet). Each
+  // send holds a reference on its packet until it is handed over.
   struct Outgoing {
     _ENetPeer* peer = nullptr;
     LinkId link = 0;
@@ -96,6 +101,7 @@ class EnetTransport : public ClientTransport {
     _ENetPacket* packet = nullptr;
   };
   std::vector<Outgoing> outgoing_;
+  const uint8_t* lastData_ = nullptr;  // the bytes of the latest packet in outgoing_
 };
 
 // Splits "host:port"; false when it is not of that form.

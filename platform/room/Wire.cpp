@@ -1,5 +1,7 @@
 #include "platform/room/Wire.h"
 
+#include <optional>
+
 namespace egress::room {
 
 namespace {
@@ -20,10 +22,37 @@ Decoded ReadAs(const msgpack::object& root) {
   return out;
 }
 
+// What a message decodes into before its fields are read: one zone per thread, emptied
+// after each message (down to its first chunk), where a zone of its own cost every message
+// two allocations, one of 8 KiB. A decode within a decode gets a zone of its own.
+class DecodeScratch {
+ public:
+  DecodeScratch() : nested_(busy_) {
+    busy_ = true;
+    if (nested_) own_.emplace();
+  }
+  ~DecodeScratch() {
+    if (!nested_) shared_.clear();
+    busy_ = nested_;
+  }
+  DecodeScratch(const DecodeScratch&) = delete;
+  DecodeScratch& operator=(const DecodeScratch&) = delete;
+  msgpack::zone& Zone() { return own_ ? *own_ : shared_; }
+
+ private:
+  static thread_local msgpack::zone shared_;
+  static thread_local bool busy_;
+  bool nested_;
+  std::optional<msgpack::zone> own_;
+};
+
+thread_local msgpack::zone DecodeScratch::shared_;
+thread_local bool DecodeScratch::busy_ = false;
+
 }  // namespace
 
 Bytes Pack(const Value::Array& array) {
-  msgpack::sbuffer buffer;
+  msgpack::sbuffer buffer(EncodeBufferBytes);
   WriteStream(buffer).WriteArray(array);
   const auto* data = reinterpret_cast<const uint8_t*>(buffer.data());
   return Bytes(data, data + buffer.size());
@@ -59,13 +88,14 @@ Decoded Decode(std::span<const uint8_t> bytes) {
     failed.error = "empty message";
     return failed;
   }
-  msgpack::object_handle handle;
+  DecodeScratch scratch;
+  msgpack::object root;
   try {
     std::size_t offset = 0;
     msgpack::unpack_limit limit(MaxWireArray, MaxWireMap, MaxWireString, MaxWireString,
                                 MaxWireString, MaxWireDepth);
-    handle = msgpack::unpack(reinterpret_cast<const char*>(bytes.data()), bytes.size(), offset,
-                             nullptr, nullptr, limit);
+    root = msgpack::unpack(scratch.Zone(), reinterpret_cast<const char*>(bytes.data()),
+                           bytes.size(), offset, nullptr, nullptr, limit);
     if (offset != bytes.size()) {
       failed.error = std::to_string(bytes.size() - offset) + " bytes after the message";
       return failed;
@@ -74,7 +104,6 @@ Decoded Decode(std::span<const uint8_t> bytes) {
     failed.error = std::string("not MessagePack: ") + e.what();
     return failed;
   }
-  const msgpack::object& root = handle.get();
   if (root.type != msgpack::type::ARRAY || root.via.array.size == 0) {
     failed.error = "message is not an array starting with an id";
     return failed;

@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 // followed by the message's fields. Array fields found in `packed` are written from there.
 template <class M>
 Bytes Encode(const M& message, const PackedArrays* packed = nullptr) {
-  msgpack::sbuffer buffer;
+  msgpack::sbuffer buffer(EncodeBufferBytes);
   WriteStream writer(buffer, packed);
   auto& m = const_cast<M&>(message);  // the write stream only reads the fields
   CountStream counter;

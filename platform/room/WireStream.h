@@ -66,6 +66,11 @@ class CountStream {
   }
 };
 
+// The first allocation of a buffer a message is written into; it grows as a message needs.
+// Most messages are a few dozen bytes, and the library's own 8 KiB, allocated and freed
+// for every message, cost a busy server more than writing them.
+constexpr size_t EncodeBufferBytes = 256;
+
 // Arrays already packed by a WriteStream, by the address of the field they stand for: a
 // server keeps large stored arrays packed and writes them into a message as they are.
 using PackedArrays = std::map<const room::Value::Array*, std::span<const uint8_t>>;

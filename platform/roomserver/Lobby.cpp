@@ -31,6 +31,7 @@ void Lobby::Remove(const std::string& region, const std::string& name) {
   r.byName.erase(named);
   r.open.Remove(gone);
   created_.erase(gone);
+  ++removals_;
   std::erase_if(r.rooms, [&](const auto& room) { return room.get() == gone; });
 }
 

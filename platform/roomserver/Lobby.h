@@ -30,6 +30,8 @@ class Lobby {
   void Remove(const std::string& region, const std::string& name);
   size_t Count(const std::string& region) const;
   size_t Count() const;
+  // Rooms removed so far: a room found while this stays the same still exists.
+  uint64_t Removals() const { return removals_; }
   // What the room lists changed (its flags, players or lobby properties): a random join
   // sees it from now on.
   void Relist(const Room& room);
@@ -64,6 +66,7 @@ class Lobby {
   std::map<std::string, Region> regions_;
   std::unordered_map<const Room*, int64_t> created_;  // each room's rank in creation order
   int64_t nextRank_ = 0;
+  uint64_t removals_ = 0;
 };
 
 }  // namespace egress::roomserver

@@ -153,6 +153,7 @@ int32_t Room::Join(const Member& member, double) {
   if (actors_.empty() && creator_.Empty()) creator_ = member.token;
   if (member.token != creator_) shared_ = true;
   actors_[actor.number] = actor;
+  ListAudience();
   emptySince_ = -1;
   if (master_ == 0) master_ = actor.number;
   output_.Relisted(*this);
@@ -170,6 +171,7 @@ int32_t Room::Rejoin(const Member& member, double) {
     actor.link = member.link;
     actor.generation = member.generation;
     actor.nickName = member.nickName;
+    ListAudience();
     emptySince_ = -1;
     if (wasActive && old != member.link) output_.Replaced(old);
     if (master_ == 0) SetMaster(number);
@@ -191,6 +193,7 @@ void Room::Detach(int32_t number, uint32_t generation, bool becomeInactive, doub
   actor.inactive = true;
   actor.inactiveSince = now;
   actor.link = 0;
+  ListAudience();
   Broadcast(room::Encode(room::PlayerLeft{number, true}));
   if (master_ == number) ChooseMasterAfter(number);
 }
@@ -201,6 +204,7 @@ void Room::LeaveForGood(int32_t number) {
   bool wasMaster = master_ == number;
   Token token = it->second.token;
   actors_.erase(it);
+  ListAudience();
   output_.ActorGone(token);
   output_.Relisted(*this);
   // Its own objects go with it; objects it held for the room or for their creator return.
@@ -287,8 +291,15 @@ void Room::SendToActor(int32_t actor, const Bytes& bytes, Channel channel) {
 }
 
 void Room::Broadcast(const Bytes& bytes, int32_t except, Channel channel) {
+  for (const auto& [number, link] : audience_) {
+    if (number != except) output_.SendTo(link, channel, bytes);
+  }
+}
+
+void Room::ListAudience() {
+  audience_.clear();
   for (const auto& [number, actor] : actors_) {
-    if (number != except && !actor.inactive) output_.SendTo(actor.link, channel, bytes);
+    if (!actor.inactive) audience_.emplace_back(number, actor.link);
   }
 }
 

@@ -116,6 +116,8 @@ class Room {
                    room::Channel channel = room::Channel::Reliable);
   void Broadcast(const Bytes& bytes, int32_t except = 0,
                  room::Channel channel = room::Channel::Reliable);
+  // Lists the active actors' links again; after every change of who is active, or where.
+  void ListAudience();
   // The joiner's snapshot, encoded with the stored arrays as they are packed.
   Bytes Snapshot(int32_t local) const;
   room::ActorInfo InfoOf(const Actor& actor) const;
@@ -165,6 +167,8 @@ class Room {
   RoomOutput& output_;
 
   std::map<int32_t, Actor> actors_;
+  // The active actors and their links, by number: what every relayed message walks.
+  std::vector<std::pair<int32_t, LinkId>> audience_;
   int32_t nextActor_ = 1;
   int32_t master_ = 0;
   double emptySince_ = -1;

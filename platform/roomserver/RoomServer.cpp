@@ -145,12 +145,12 @@ void RoomServer::Service(const Clock& clock) {
 }
 
 bool RoomServer::Take(room::TransportEvent& event, double now, bool putOff) {
-  auto it = connections_.find(event.link);
-  if (it == connections_.end() || event.kind == room::TransportEvent::Kind::Connected) {
+  Connection* const* found = byLink_.Find(event.link);
+  if (!found || event.kind == room::TransportEvent::Kind::Connected) {
     OnEvent(event, now);
     return true;
   }
-  Connection& c = it->second;
+  Connection& c = **found;
   if (putOff) c.waiting--;
   if (c.tick != tick_) {
     c.tick = tick_;
@@ -265,6 +265,7 @@ void RoomServer::OnEvent(const room::TransportEvent& event, double now) {
       c.messages = {config_.maxMessagesPerSecond, now};
       c.bytes = {config_.maxBytesPerSecond, now};
       Connection& stored = connections_[event.link] = c;
+      byLink_.Put(event.link, &stored);
       Log("link " + std::to_string(event.link) + " connected" +
           (c.address.empty() ? "" : " from " + c.address));
       AdmitSource(stored, now);
@@ -298,6 +299,7 @@ void RoomServer::Erase(std::map<room::LinkId, Connection>::iterator it, double n
       user->second.lastSeen = now;
     }
   }
+  byLink_.Erase(it->first);
   connections_.erase(it);
 }
 
@@ -590,7 +592,15 @@ void RoomServer::Fail(Connection& c, MessageId op, ErrorCode code, const std::st
 
 Room* RoomServer::RoomOf(Connection& c) {
   if (c.roomName.empty()) return nullptr;
+  // Every message of a player looks its room up: the one found before is still there
+  // while the lobby has removed no room, and still the one named while its name is.
+  if (c.room && c.roomRemovals == lobby_.Removals() && c.room->Name() == c.roomName &&
+      c.room->Region() == c.region) {
+    return c.room;
+  }
   Room* r = lobby_.Find(c.region, c.roomName);
+  c.room = r;
+  c.roomRemovals = lobby_.Removals();
   if (!r) c.roomName.clear(), c.actor = 0;
   return r;
 }

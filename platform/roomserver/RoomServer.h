@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/room/LinkTable.h"
 #include "platform/room/Transport.h"
 #include "platform/roomserver/Lobby.h"
 #include "platform/roomserver/Placement.h"
@@ -91,6 +92,9 @@ class RoomServer : public RoomOutput {
     bool inLobby = false;
     std::string roomName;
     int32_t actor = 0;
+    // The room last found by roomName, while the lobby has removed none since.
+    Room* room = nullptr;
+    uint64_t roomRemovals = 0;
     Bucket messages;
     Bucket bytes;
     uint64_t tick = 0;          // the tick its share below counts
@@ -188,7 +192,8 @@ class RoomServer : public RoomOutput {
   Lobby lobby_;
   RoomPlacer* placer_ = nullptr;
   std::map<room::LinkId, Connection> connections_;
-  std::map<Token, User> users_;                               // by secret token
+  room::LinkTable<Connection*> byLink_;  // connections_ by link, looked up per message
+  std::map<Token, User> users_;          // by secret token
   std::map<std::string, std::vector<Token>> identitiesOf_;    // tokens by address, oldest first
   std::map<Token, int> roomsOf_;                              // rooms by creator's token
   std::map<std::string, Cut> cuts_;                           // by address

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -101,6 +102,64 @@ TEST_F(UdpTransport, AMessageForALinkThatEndedBeforeTheFlushIsDropped) {
   server->Flush();
   ASSERT_TRUE(PumpUntil([&] { return !heard.empty(); }));
   EXPECT_EQ(heard, (std::vector<uint8_t>{1}));
+}
+
+// A message to each player of a room is one packet held by every link it goes to. The
+// links each get their own copy of what was sent, even when the sender's buffer changes
+// between two sends, and a link that ends before the flush leaves the others theirs.
+TEST(UdpTransportFanOut, EachLinkGetsWhatWasSentToIt) {
+  std::string error;
+  auto server = EnetTransport::Listen("127.0.0.1", 0, 8, error);
+  ASSERT_TRUE(server) << error;
+  auto client = EnetTransport::Client(4, error);
+  ASSERT_TRUE(client) << error;
+  const std::string address = "127.0.0.1:" + std::to_string(server->Port());
+  std::vector<LinkId> mine, theirs;  // the client's links and the server's, in order
+  std::map<LinkId, std::vector<std::vector<uint8_t>>> heard;
+  auto pump = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      client->Wait(5);
+      while (auto e = client->Poll()) {
+        if (e->kind == TransportEvent::Kind::Received) heard[e->link].push_back(e->data);
+      }
+      client->Flush();
+      server->Wait(0);
+      while (auto e = server->Poll()) {
+        if (e->kind == TransportEvent::Kind::Connected) theirs.push_back(e->link);
+      }
+      server->Flush();
+    }
+    return done();
+  };
+  for (int i = 0; i < 3; ++i) {
+    mine.push_back(client->Connect(address));
+    ASSERT_TRUE(pump([&] { return theirs.size() == mine.size(); }));
+  }
+
+  std::vector<uint8_t> buffer = {1, 2, 3, 4};
+  for (LinkId link : theirs)
+    ASSERT_TRUE(server->Send(link, Channel::Reliable, buffer));
+  buffer[0] = 9;  // the same buffer, new bytes: not the packet sent before
+  for (LinkId link : theirs)
+    ASSERT_TRUE(server->Send(link, Channel::Reliable, buffer));
+  ASSERT_TRUE(server->Send(theirs[0], Channel::Sequenced, buffer));
+  client->Close(mine[2]);  // its goodbye reaches the server before the flush
+  client->Flush();
+  for (int i = 0; i < 400 && !server->Ended(theirs[2]); ++i) {
+    client->Wait(0);
+    while (client->Poll()) {
+    }
+    client->Flush();
+    server->Wait(5);  // the server's sends stay where they are until its flush
+  }
+  ASSERT_TRUE(server->Ended(theirs[2]));
+  server->Flush();
+
+  const std::vector<uint8_t> first = {1, 2, 3, 4}, second = {9, 2, 3, 4};
+  ASSERT_TRUE(pump([&] { return heard[mine[0]].size() == 3 && heard[mine[1]].size() == 2; }));
+  EXPECT_EQ(heard[mine[0]], (std::vector<std::vector<uint8_t>>{first, second, second}));
+  EXPECT_EQ(heard[mine[1]], (std::vector<std::vector<uint8_t>>{first, second}));
+  EXPECT_TRUE(heard[mine[2]].empty()) << "a link closed before the flush gets nothing";
 }
 
 }  // namespace
