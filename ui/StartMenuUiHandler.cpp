@@ -1,12 +1,16 @@
 #include "ui/StartMenuUiHandler.h"
 
 #include "core/GameManager.h"
+#include "enemies/AICharacterControl.h"
 #include "net/ConnectionHandler.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/engine/App.h"
 #include "platform/engine/ComponentRegistry.h"
+#include "platform/room/RoomService.h"
 #include "platform/services/PlatformServices.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiMethods.h"
+#include "player/SyncPlayer.h"
 
 namespace egress::menu {
 
@@ -28,6 +32,27 @@ constexpr ModePresets Modes[] = {
     {false, 3.5f, 100.0f, 3, true, "InsaneDesc"}, {false, 4.0f, 100.0f, 2, false, ""}};
 
 }  // namespace
+
+void StartMenuUiHandler::Start() {
+  ClearLastGame();
+  auto& room = room::RoomService::Of(app());
+  if (room.IsConnected()) room.Disconnect();
+  // An escape through the scanner paused every sound of the device.
+  app().Service<AudioSystem>().SetListenerPaused(false);
+  core::GameManager::Instance(app())->set_JunkNo(StonesInHand);
+}
+
+// Players and monsters that outlived their level (kept across the scene change) would
+// walk into the menu.
+void StartMenuUiHandler::ClearLastGame() {
+  std::vector<GameObject*> left;
+  for (auto* player : app().FindObjectsOfType<player::SyncPlayer>(true))
+    left.push_back(&player->gameObject());
+  for (auto* monster : app().FindObjectsOfType<enemies::AICharacterControl>(true))
+    left.push_back(&monster->gameObject());
+  for (GameObject* object : left)
+    app().Destroy(object);
+}
 
 void StartMenuUiHandler::SetGameMode(int mode) {
   SwitchMode(static_cast<GameMode>(mode));

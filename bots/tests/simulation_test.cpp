@@ -266,13 +266,14 @@ TEST(Simulation, WithoutEnemiesNoMonsterComes) {
     EXPECT_EQ(out.str().find("saw 0 monsters") != std::string::npos, enemies)
         << "the monsters' line is left out without them";
     // The room's monsters as the master showed them: each appeared 20 m or more from every
-    // player, where none could see it, and went no sooner than 15 s later.
+    // player, where none could see it, and, unless a chase of it ended sooner, went no
+    // sooner than 15 s later.
     ASSERT_EQ(r.monsters.empty(), !enemies);
     for (const MonsterSeen& m : r.monsters) {
       EXPECT_EQ(m.level, "Level0");
       EXPECT_GE(m.nearestAtAppearance, 20.0f) << m.kind << " at " << m.appearedAt;
       EXPECT_FALSE(m.seenAtAppearance) << m.kind << " at " << m.appearedAt;
-      if (m.removedAt >= 0) {
+      if (m.removedAt >= 0 && m.chases == 0) {
         EXPECT_GE(m.removedAt, m.appearedAt + 15) << out.str();
       }
     }
