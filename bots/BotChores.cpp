@@ -6,6 +6,7 @@
 
 #include "bots/BotDanger.h"
 #include "bots/BotHands.h"
+#include "bots/LevelHolder.h"
 #include "enemies/TriggerExplosionOnCollision.h"
 #include "net/RoomKeys.h"
 #include "platform/engine/App.h"
@@ -131,7 +132,7 @@ LevelView BotChores::Look(App& app) {
 
 // The HUD shows the weapon panel (its fire and drop buttons) while a weapon is in hand.
 bool BotChores::WeaponInHand() const {
-  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  auto* holder = LevelHolder(app_);
   const GameObject* panel = holder ? holder->weaponUI.Get() : nullptr;
   return panel && panel->activeInHierarchy();
 }
@@ -437,7 +438,7 @@ void BotChores::StayHidden() {
   }
   if (leaveAsked_ || Now() - stepSince_ < HideStay) return;
   leaveAsked_ = true;
-  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  auto* holder = LevelHolder(app_);
   GameObject* menu = holder ? holder->hideMenu.Get() : nullptr;
   const auto* button = menu ? menu->GetComponentInChildren<ui::Button>() : nullptr;
   if (!button) return;
@@ -452,7 +453,7 @@ void BotChores::StayHidden() {
 void BotChores::ReadScreen() {
   if (Now() < nextRead_) return;
   nextRead_ = Now() + ReadSeconds;
-  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  auto* holder = LevelHolder(app_);
   if (!holder) return;
   for (ui::Text* text : {holder->NotiText.Get(), holder->helpMsgTxt.Get()}) {
     if (!text || !text->gameObject().activeInHierarchy() || text->text.empty()) continue;
@@ -498,7 +499,7 @@ void BotChores::WatchOthers() {
 // the nickname, "</color> picked up ", the kind.
 bool BotChores::AnnouncedMine(const std::string& kind) const {
   const room::Player* me = room::RoomService::Of(app_).LocalPlayer();
-  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  auto* holder = LevelHolder(app_);
   const ui::Text* line = holder ? holder->NotiText.Get() : nullptr;
   if (!me || !line || !line->gameObject().activeInHierarchy()) return false;
   return line->text.find(">" + me->nickName + "</color> picked up " + kind) != std::string::npos;

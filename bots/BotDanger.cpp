@@ -6,6 +6,7 @@
 
 #include "bots/BotChores.h"
 #include "bots/BotHands.h"
+#include "bots/LevelHolder.h"
 #include "enemies/AICharacterControl.h"
 #include "platform/character/SpeedChange.h"
 #include "platform/engine/App.h"
@@ -87,12 +88,12 @@ bool Down(const GameObject& monster) {
   return control && control->isHurt;
 }
 
-GameObject* OwnBody(const App& app) {
-  auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
+GameObject* OwnBody(App& app) {
+  auto* holder = LevelHolder(app);
   return holder ? holder->character.Get() : nullptr;
 }
 
-const player::SyncPlayer* OwnAvatar(const App& app) {
+const player::SyncPlayer* OwnAvatar(App& app) {
   GameObject* avatar = OwnBody(app);
   return avatar ? avatar->GetComponent<player::SyncPlayer>() : nullptr;
 }
@@ -119,8 +120,8 @@ GameObject* ThrowButton(const App& app) {
 
 // The rounds of the weapon held, loaded and in reserve, as its ammunition line shows them
 // ("7 / 22"); none without a line that reads so.
-std::optional<int> Rounds(const App& app) {
-  auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
+std::optional<int> Rounds(App& app) {
+  auto* holder = LevelHolder(app);
   const ui::Text* line = holder ? holder->ammoText.Get() : nullptr;
   if (!line || !line->gameObject().activeInHierarchy()) return std::nullopt;
   int loaded = 0, reserve = 0;
@@ -148,8 +149,8 @@ std::string BotDanger::Metres(float distance) {
   return std::to_string(static_cast<int>(std::lround(distance))) + " m";
 }
 
-bool BotDanger::MarkShown(const App& app) {
-  auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
+bool BotDanger::MarkShown(App& app) {
+  auto* holder = LevelHolder(app);
   GameObject* display = holder ? holder->_dangerIndicator.Get() : nullptr;
   const auto* indicator = display ? display->GetComponent<player::DangerIndicator>() : nullptr;
   const GameObject* mark = indicator ? indicator->bloodOverlay.Get() : nullptr;
@@ -376,7 +377,7 @@ std::optional<Vector3> BotDanger::FleePoint(Vector3 feet, Vector3 from) const {
     if (reachable(end.position) && path.Length() < FleeStride * 2.5f) return end.position;
   }
   std::optional<Vector3> best;
-  if (auto* holder = app_.FindObjectOfType<world::ReferenceHolder>())
+  if (auto* holder = LevelHolder(app_))
     for (const auto& w : holder->wayPoints) {
       if (!w) continue;
       Vector3 p = w->transform().position();
@@ -397,12 +398,12 @@ Vector3 BotDanger::AimPoint(const Sighting& target, const GameObject& monster, V
   return chest + Vector3{0, 0.5f * Gravity * t * t, 0};
 }
 
-bool BotDanger::HasStones(const App& app) {
+bool BotDanger::HasStones(App& app) {
   return ThrowButton(app) && StonesLeft(app);
 }
 
-bool BotDanger::StonesLeft(const App& app) {
-  auto* holder = app.FindObjectOfType<world::ReferenceHolder>();
+bool BotDanger::StonesLeft(App& app) {
+  auto* holder = LevelHolder(app);
   const ui::Text* counter = holder ? holder->stoneText.Get() : nullptr;
   return !counter || counter->gameObject().activeInHierarchy();
 }

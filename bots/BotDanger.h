@@ -65,13 +65,13 @@ class BotDanger {
   // Running from a monster that chases it.
   bool Chased() const;
   // Whether the HUD lets it throw a stone: the throw button shows, and StonesLeft.
-  static bool HasStones(const App& app);
+  static bool HasStones(App& app);
   // The HUD's stone counter shows (it goes when the last stone is thrown); true on a HUD
   // without one.
-  static bool StonesLeft(const App& app);
+  static bool StonesLeft(App& app);
 
   // Whether the HUD's danger mark shows.
-  static bool MarkShown(const App& app);
+  static bool MarkShown(App& app);
 
  private:
   enum class Flight { None, Running, Hiding };

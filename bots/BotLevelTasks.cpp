@@ -8,6 +8,7 @@
 
 #include "bots/BotChores.h"
 #include "bots/BotHands.h"
+#include "bots/LevelHolder.h"
 #include "core/GameManager.h"
 #include "core/LevelTable.h"
 #include "platform/engine/App.h"
@@ -251,7 +252,7 @@ void BotLevelTasks::Survey() {
 // The notification line as a player reads it: who picked up what, how many fuses and
 // toys the team holds, whether the generator runs.
 void BotLevelTasks::ReadNotices() {
-  auto* holder = app_.FindObjectOfType<world::ReferenceHolder>();
+  auto* holder = LevelHolder(app_);
   const ui::Text* line = holder ? holder->NotiText.Get() : nullptr;
   if (!line || !line->gameObject().activeInHierarchy() || line->text == lastNotice_) return;
   lastNotice_ = line->text;
