@@ -317,10 +317,12 @@ std::string FitsGrid(const NavTileCache::Tiles& tiles, const TileGrid& grid) {
   for (const NavTileCache::Tile& tile : tiles) {
     dtMeshHeader h;
     std::memcpy(&h, tile.data.data(), sizeof(h));
-    if (h.x < 0 || h.y < 0 || h.x >= grid.tilesX || h.y >= grid.tilesZ ||
-        seen[static_cast<size_t>(h.y * grid.tilesX + h.x)])
-      return TileName(h.x, h.y) + " lies off the grid or twice";
-    seen[static_cast<size_t>(h.y * grid.tilesX + h.x)] = true;
+    if (h.x < 0 || h.y < 0 || h.x >= grid.tilesX || h.y >= grid.tilesZ)
+      return TileName(h.x, h.y) + " lies off the grid";
+    const size_t place =
+        static_cast<size_t>(h.y) * static_cast<size_t>(grid.tilesX) + static_cast<size_t>(h.x);
+    if (seen[place]) return TileName(h.x, h.y) + " lies on the grid twice";
+    seen[place] = true;
     if (h.polyCount > (1 << grid.polygonBits)) return TileName(h.x, h.y) + " has too many polygons";
   }
   return {};
