@@ -13,7 +13,9 @@ namespace egress::client {
 
 namespace {
 
-constexpr uint32_t GlyphCount = FontAtlas::LastCodepoint - FontAtlas::FirstCodepoint + 1;
+constexpr uint32_t LatinCount = FontAtlas::LastCodepoint - FontAtlas::FirstCodepoint + 1;
+constexpr uint32_t SignCount = std::size(FontAtlas::Signs);
+constexpr uint32_t GlyphCount = LatinCount + SignCount;
 // Rows at the bottom of the atlas kept white for flat shapes.
 constexpr int WhiteRows = 4;
 constexpr const char* FaceFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
@@ -89,9 +91,17 @@ bool FontAtlas::Load(const std::filesystem::path& folder, std::string& error) {
       return false;
     }
     std::vector<stbtt_packedchar> chars(GlyphCount);
-    if (!stbtt_PackFontRange(&pack, data.data(), 0, STBTT_POINT_SIZE(BakePixels),
-                             static_cast<int>(FirstCodepoint), static_cast<int>(GlyphCount),
-                             chars.data())) {
+    int signs[SignCount];
+    std::copy(std::begin(Signs), std::end(Signs), signs);
+    stbtt_pack_range ranges[2] = {};
+    ranges[0].font_size = ranges[1].font_size = STBTT_POINT_SIZE(BakePixels);
+    ranges[0].first_unicode_codepoint_in_range = static_cast<int>(FirstCodepoint);
+    ranges[0].num_chars = static_cast<int>(LatinCount);
+    ranges[0].chardata_for_range = chars.data();
+    ranges[1].array_of_unicode_codepoints = signs;
+    ranges[1].num_chars = static_cast<int>(SignCount);
+    ranges[1].chardata_for_range = chars.data() + LatinCount;
+    if (!stbtt_PackFontRanges(&pack, data.data(), 0, ranges, 2)) {
       stbtt_PackEnd(&pack);
       error = "the font atlas is too small for " + file.string();
       return false;
@@ -129,8 +139,14 @@ bool FontAtlas::Load(const std::filesystem::path& folder, std::string& error) {
 
 const FontAtlas::Glyph* FontAtlas::Find(FontFace face, uint32_t codepoint) const {
   if (!loaded_) return nullptr;
-  if (codepoint < FirstCodepoint || codepoint > LastCodepoint) codepoint = '?';
-  return &glyphs_[static_cast<size_t>(face) * GlyphCount + (codepoint - FirstCodepoint)];
+  uint32_t index = '?' - FirstCodepoint;
+  if (codepoint >= FirstCodepoint && codepoint <= LastCodepoint) {
+    index = codepoint - FirstCodepoint;
+  } else if (const uint32_t* sign = std::lower_bound(std::begin(Signs), std::end(Signs), codepoint);
+             sign != std::end(Signs) && *sign == codepoint) {
+    index = LatinCount + static_cast<uint32_t>(sign - std::begin(Signs));
+  }
+  return &glyphs_[static_cast<size_t>(face) * GlyphCount + index];
 }
 
 float FontAtlas::Advance(FontFace face, uint32_t codepoint, float size) const {

@@ -31,8 +31,12 @@ class FontAtlas {
  public:
   static constexpr int AtlasSize = 2048;   // pixels square
   static constexpr float BakePixels = 44;  // glyph height the atlas is packed at
-  // The Latin-1 letters, punctuation and a few signs the game's texts use.
+  // The Latin-1 letters and punctuation, and the signs past them that the game's texts use
+  // (dashes, quotes, the ellipsis, the euro, and the infinity of the HUD's stone counter),
+  // in ascending order. Any other code point draws as '?'.
   static constexpr uint32_t FirstCodepoint = 32, LastCodepoint = 255;
+  static constexpr uint32_t Signs[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C,
+                                       0x201D, 0x2022, 0x2026, 0x20AC, 0x221E};
 
   FontAtlas();
   ~FontAtlas();
@@ -65,7 +69,7 @@ class FontAtlas {
 
   bool loaded_ = false;
   std::vector<uint8_t> pixels_;
-  std::vector<Glyph> glyphs_;              // per face, FirstCodepoint..LastCodepoint
+  std::vector<Glyph> glyphs_;              // per face: FirstCodepoint..LastCodepoint, Signs
   float ascent_ = 0.8f, descent_ = -0.2f;  // of the regular face, per BakePixels
   float whiteU_ = 0, whiteV_ = 0;
 };

@@ -91,6 +91,25 @@ TEST_F(Fonts, ScalesWithTheSizeAndKeepsEachRunsColour) {
   EXPECT_LT(out[1].quad.min.x, out[2].quad.min.x);
 }
 
+// The HUD shows unlimited stones as the infinity sign, and texts use dashes and quotes past
+// Latin-1: each draws its own glyph, not the '?' of a code point the atlas lacks.
+TEST_F(Fonts, SignsPastLatin1HaveTheirOwnGlyphs) {
+  const ui::Rect box{{0, 0}, {500, 50}};
+  const auto unknown = Lay("?", ui::Text::Alignment::UpperLeft, box);
+  ASSERT_EQ(unknown.size(), 1u);
+  for (const char* sign : {"\u221E", "\u2014", "\u201C", "\u2026", "\u20AC"}) {
+    SCOPED_TRACE(sign);
+    const auto drawn = Lay(sign, ui::Text::Alignment::UpperLeft, box);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_NE(drawn[0].u0, unknown[0].u0);
+    EXPECT_GT(drawn[0].u1, drawn[0].u0);
+  }
+  // Past the signs the atlas has, '?' again.
+  const auto missing = Lay("\u2603", ui::Text::Alignment::UpperLeft, box);
+  ASSERT_EQ(missing.size(), 1u);
+  EXPECT_EQ(missing[0].u0, unknown[0].u0);
+}
+
 TEST(Codepoints, DecodesUtf8AndMarksBrokenBytes) {
   EXPECT_EQ(Codepoints("a\xC3\xA9z"), (std::vector<uint32_t>{'a', 0xE9, 'z'}));
   EXPECT_EQ(Codepoints("\xE2\x82\xAC"), (std::vector<uint32_t>{0x20AC}));
