@@ -1,6 +1,7 @@
 #include "bots/BotBrain.h"
 
 #include "bots/BotLevelTasks.h"
+#include "bots/LevelHolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -340,12 +341,7 @@ ui::DriverResult BotBrain::ChooseLevel() {
 }
 
 world::ReferenceHolder* BotBrain::Holder() const {
-  world::ReferenceHolder* holder = holder_.Get();
-  if (holder && !holder->gameObject().IsDestroyed() && holder->gameObject().activeInHierarchy())
-    return holder;
-  holder = app_.FindObjectOfType<world::ReferenceHolder>();
-  holder_ = holder;
-  return holder;
+  return LevelHolder(app_);
 }
 
 GameObject* BotBrain::Avatar() const {

@@ -183,9 +183,6 @@ class BotBrain {
   LevelView arrivalView_;
   double arrivedAt_ = 0;
   Ref<GameObject> watched_;  // the avatar whose notifications are counted
-  // The level's references, kept while their object stays: a search by type starts over
-  // whenever any object comes, goes or is switched, which happens most frames.
-  mutable Ref<world::ReferenceHolder> holder_;
   uint64_t deathToken_ = 0, respawnToken_ = 0;
   bool wasCaught_ = false;
   int trapHitsSeen_ = 0;

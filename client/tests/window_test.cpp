@@ -65,6 +65,14 @@ class ClientWindow : public ::testing::Test {
     EXPECT_TRUE(session->Open(error)) << error;
     return error.empty();
   }
+  // Into Level0 offline, the script left waiting: the player's own avatar once it is in
+  // the level, or null.
+  GameObject* PlayOfflineAvatar() {
+    if (!Begin("click \"Play offline\"\nwaitlevel 60\nwait 60\n")) return nullptr;
+    if (!FramesUntil([&] { return session->InLevel(); }, 60 * 60)) return nullptr;
+    App::Scope scope(session->app());
+    return session->app().FindObjectOfType<world::ReferenceHolder>()->character.Get();
+  }
   // Frames until `done` holds, at most `frames` of them; false when it never held.
   bool FramesUntil(const std::function<bool()>& done, int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -163,12 +171,10 @@ TEST_F(ClientWindow, EscapeOpensAndClosesThePauseMenu) {
 // The player stands before the nearest door of Level0 that opens to anyone, looks at it
 // and taps it: the door swings and the doorway looks different.
 TEST_F(ClientWindow, ATapOnADoorOpensIt) {
-  ASSERT_TRUE(Begin("click \"Play offline\"\nwaitlevel 60\nwait 60\n"));
-  ASSERT_TRUE(FramesUntil([&] { return session->InLevel(); }, 60 * 60));
+  GameObject* avatar = PlayOfflineAvatar();
+  ASSERT_TRUE(avatar);
   App& app = session->app();
   App::Scope scope(app);
-  GameObject* avatar = app.FindObjectOfType<world::ReferenceHolder>()->character.Get();
-  ASSERT_TRUE(avatar);
   const Vector3 from = avatar->transform().position();
   world::DoorHandler* door = nullptr;
   for (world::DoorHandler* d : app.FindObjectsOfType<world::DoorHandler>())
@@ -231,12 +237,10 @@ TEST_F(ClientWindow, AMonsterBroughtInIsDrawnWhereItStands) {
 // The player walks up to the nearest pile of stones in Level0 and looks down at it: the
 // pile in reach is drawn with its gold outline, which it did not have from afar.
 TEST_F(ClientWindow, AnItemInReachIsOutlined) {
-  ASSERT_TRUE(Begin("click \"Play offline\"\nwaitlevel 60\nwait 60\n"));
-  ASSERT_TRUE(FramesUntil([&] { return session->InLevel(); }, 60 * 60));
+  GameObject* avatar = PlayOfflineAvatar();
+  ASSERT_TRUE(avatar);
   App& app = session->app();
   App::Scope scope(app);
-  GameObject* avatar = app.FindObjectOfType<world::ReferenceHolder>()->character.Get();
-  ASSERT_TRUE(avatar);
   const Vector3 from = avatar->transform().position();
   Outline* pile = nullptr;
   for (GameObject* o : app.FindGameObjectsWithTag("Stone"))
